@@ -72,7 +72,9 @@ int main(int argc, char** argv) {
         ++finished;
         finishedAt = Clock::now();
     };
-    engine.onError = [](const QString& e) { std::fprintf(stderr, "error: %s\n", qPrintable(e)); };
+    engine.onError = [](SpeechFailure, const QString& e) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(e));
+    };
     // The check sees each block before it is queued: the first one, for a
     // text, is the first sample available.
     const auto firstBlockAt = std::make_shared<std::atomic<Clock::rep>>(0);

@@ -69,6 +69,16 @@ struct PortComList_Change {
 struct PTTLock_Click {};
 struct CMDTest_MouseDown {};
 struct CMDTest_MouseUp {};
+// Timing of the keyed line: lead and tail in ms, the longest keying in s.
+struct DelaiPTT_Change {
+    int ms;
+};
+struct MaintienPTT_Change {
+    int ms;
+};
+struct DureeMaxEmission_Change {
+    int seconds;
+};
 struct IMGActualiser_Click {};
 struct ImgChercheCom_Click {};
 struct ChkCOR_Click {
@@ -171,17 +181,17 @@ using Command = std::variant<
     cmd::TxtTpsMax_Change, cmd::chkRec_Click, cmd::ComboPriorite_Change, cmd::PageTab_Click,
     cmd::ChkInstance_Click, cmd::Sauver_Click, cmd::OptPORTCOM_Click, cmd::OptVOX_Click,
     cmd::ComboModeCOMPTT_Change, cmd::PortComList_Change, cmd::PTTLock_Click,
-    cmd::CMDTest_MouseDown, cmd::CMDTest_MouseUp, cmd::IMGActualiser_Click,
-    cmd::ImgChercheCom_Click, cmd::ChkCOR_Click, cmd::ComboModeCOMCOR_Change,
-    cmd::TxtSynthese_Change, cmd::TxtSynthese_Click, cmd::TxtSynthese_DblClick,
-    cmd::TxtSynthese_GotFocus, cmd::TxtSynthese_LostFocus, cmd::TxtSynthese_SelectAll,
-    cmd::TxtSynthese_Enter, cmd::TxtSynthese_CaretMoved, cmd::ComboOndrixTexte_Change,
-    cmd::CmdAjoutOndrix_Click, cmd::ChkLireMeteo_Click, cmd::SliderVoixSpeed_Change,
-    cmd::SliderVolVoix_Change, cmd::ListVoix_Click, cmd::ListVoix_DblClick, cmd::LblNomVoix_Click,
-    cmd::ChargerVoix, cmd::CmdResoudreProb_Click, cmd::CmdProbOK_Click, cmd::OperatorField_KeyPress,
-    cmd::OperatorField_Change, cmd::OperatorField_Click, cmd::TextField_GotFocus,
-    cmd::TextField_LostFocus, cmd::ChkDecl_Click, cmd::TabS3_Click, cmd::TimeField_Change,
-    cmd::TimeField_GotFocus, cmd::TimeField_LostFocus>;
+    cmd::CMDTest_MouseDown, cmd::CMDTest_MouseUp, cmd::DelaiPTT_Change, cmd::MaintienPTT_Change,
+    cmd::DureeMaxEmission_Change, cmd::IMGActualiser_Click, cmd::ImgChercheCom_Click,
+    cmd::ChkCOR_Click, cmd::ComboModeCOMCOR_Change, cmd::TxtSynthese_Change, cmd::TxtSynthese_Click,
+    cmd::TxtSynthese_DblClick, cmd::TxtSynthese_GotFocus, cmd::TxtSynthese_LostFocus,
+    cmd::TxtSynthese_SelectAll, cmd::TxtSynthese_Enter, cmd::TxtSynthese_CaretMoved,
+    cmd::ComboOndrixTexte_Change, cmd::CmdAjoutOndrix_Click, cmd::ChkLireMeteo_Click,
+    cmd::SliderVoixSpeed_Change, cmd::SliderVolVoix_Change, cmd::ListVoix_Click,
+    cmd::ListVoix_DblClick, cmd::LblNomVoix_Click, cmd::ChargerVoix, cmd::CmdResoudreProb_Click,
+    cmd::CmdProbOK_Click, cmd::OperatorField_KeyPress, cmd::OperatorField_Change,
+    cmd::OperatorField_Click, cmd::TextField_GotFocus, cmd::TextField_LostFocus, cmd::ChkDecl_Click,
+    cmd::TabS3_Click, cmd::TimeField_Change, cmd::TimeField_GotFocus, cmd::TimeField_LostFocus>;
 
 // Commands that change how the transmitter is keyed, or close its port: they
 // are refused while a cycle runs, whoever asks.
@@ -203,6 +213,8 @@ enum class Tick {
     PortSearchRetry,
     Clock,
     Autosave,
+    PttTail,
+    TransmitLimit,
 };
 
 } // namespace ondrix

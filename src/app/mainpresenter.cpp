@@ -18,7 +18,7 @@ MainPresenter::MainPresenter(Services services, QObject* parent)
              beacon_,
              RadioLink::Services{services.serial ? *services.serial : noSerial_, dialogs_,
                                  services.sleeper ? *services.sleeper : noWait_, services.recorder,
-                                 events_}),
+                                 events_, services.clock ? *services.clock : systemClock_}),
       voices_(VoiceCatalogue::State{state_.speech, state_.cycle, state_.file, state_.shell},
               params_,
               VoiceCatalogue::Services{services.speaker, dialogs_,
@@ -38,9 +38,10 @@ MainPresenter::MainPresenter(Services services, QObject* parent)
     services_.player.onFinished = [this] { update([this] { beacon_.playerFinished(); }); };
     services_.speaker.onStarted = [this] { update([this] { beacon_.speechStarted(); }); };
     services_.speaker.onFinished = [this] { update([this] { beacon_.speechFinished(); }); };
-    services_.speaker.onError = [this](const QString& error) {
-        events_.publish(EventKind::Error, QStringLiteral("Erreur de synthèse vocale : ") + error);
+    services_.speaker.onError = [this](SpeechFailure failure, const QString& error) {
+        update([&] { beacon_.speechFailed(failure, error); });
     };
+    services_.player.onOutputFailed = [this] { update([this] { beacon_.playerOutputFailed(); }); };
     // The speech repair restarts the program: the settings go first.
     voices_.writeSettings = [this] { settings_.EcrireINI(); };
 }
@@ -50,6 +51,11 @@ MsgAnswer AnnouncedDialogs::message(const QString& text, MsgButtons buttons, con
                                                         : QStringLiteral("Message « ") + title +
                                                               QStringLiteral(" » : ") + text);
     return inner_.message(text, buttons, title);
+}
+
+void AnnouncedDialogs::notify(const QString& text) {
+    events_.publish(EventKind::Message, QStringLiteral("Message : ") + text);
+    inner_.notify(text);
 }
 
 void MainPresenter::notifyChanges(bool all) {
@@ -91,6 +97,7 @@ MainPresenter::~MainPresenter() {
     // The player may outlive this presenter; it must not call back into it.
     services_.player.onDurationKnown = nullptr;
     services_.player.onFinished = nullptr;
+    services_.player.onOutputFailed = nullptr;
     services_.speaker.onStarted = nullptr;
     services_.speaker.onFinished = nullptr;
     services_.speaker.onError = nullptr;
@@ -140,6 +147,9 @@ void MainPresenter::start() {
         }
         state_.speech.engineFailed = params_.get(Params::kSpeechFailure) == QLatin1String("Erreur");
         voices_.ChargerVoix();
+        // The mode was applied before the failure mark was known.
+        beacon_.showMessageFrame();
+        beacon_.applySpeechSpeed();
         state_.shell.loadingVisible = false;
         state_.cycle.fileCycleOn = false;
         settings_.restartAutosave();
@@ -288,6 +298,11 @@ void MainPresenter::execute(const Command& command) {
                 [&](const cmd::PTTLock_Click&) { radio_.PTTLock_Click(); },
                 [&](const cmd::CMDTest_MouseDown&) { radio_.CMDTest_MouseDown(); },
                 [&](const cmd::CMDTest_MouseUp&) { radio_.CMDTest_MouseUp(); },
+                [&](const cmd::DelaiPTT_Change& c) { radio_.DelaiPTT_Change(c.ms); },
+                [&](const cmd::MaintienPTT_Change& c) { radio_.MaintienPTT_Change(c.ms); },
+                [&](const cmd::DureeMaxEmission_Change& c) {
+                    radio_.DureeMaxEmission_Change(c.seconds);
+                },
                 [&](const cmd::IMGActualiser_Click&) { radio_.IMGActualiser_Click(); },
                 [&](const cmd::ImgChercheCom_Click&) { radio_.ImgChercheCom_Click(); },
                 [&](const cmd::ChkCOR_Click& c) { radio_.ChkCOR_Click(c.checked); },
@@ -393,6 +408,12 @@ void MainPresenter::tick(Tick timer) {
             break;
         case Tick::Autosave:
             settings_.autosaveTick();
+            break;
+        case Tick::PttTail:
+            radio_.pttTailTick();
+            break;
+        case Tick::TransmitLimit:
+            radio_.transmitLimitTick();
             break;
         }
     });

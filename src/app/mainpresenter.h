@@ -26,6 +26,7 @@ public:
     QString openFile(const QString& title, const QString& filter) override {
         return inner_.openFile(title, filter);
     }
+    void notify(const QString& text) override;
 
 private:
     Dialogs& inner_;

@@ -17,6 +17,8 @@ TimerDriver::TimerDriver(MainPresenter& presenter, QObject* parent)
     drive(s.speech.durationTimer, [this] { presenter_.tick(Tick::SpeechDuration); });
     drive(s.windows.clockTimer, [this] { presenter_.tick(Tick::Clock); });
     drive(s.options.autosaveTimer, [this] { presenter_.tick(Tick::Autosave); });
+    drive(s.radio.pttTailTimer, [this] { presenter_.tick(Tick::PttTail); });
+    drive(s.radio.transmitLimitTimer, [this] { presenter_.tick(Tick::TransmitLimit); });
     connect(&presenter_, &MainPresenter::changed, this, &TimerDriver::sync);
     sync();
 }

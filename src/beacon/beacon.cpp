@@ -11,6 +11,11 @@ namespace ondrix {
 const QString Beacon::kMsgModeCOM = QStringLiteral("Sélectionner un mode pour le port COM");
 const QString Beacon::kMsgFichierInvalide =
     QStringLiteral("Fichier ou nom de fichier nom vailde\nOuvrez un nouveau fichier");
+const QString Beacon::kMsgEnvoiSaute =
+    QStringLiteral("Message plus long que la période : envoi sauté");
+const QString Beacon::kMsgSortieIndisponible = QStringLiteral("Sortie audio indisponible : ");
+const QString Beacon::kMsgErreurSynthese = QStringLiteral("Erreur de synthèse vocale : ");
+const QString Beacon::kMsgSyntheseIndisponible = QStringLiteral("Synthèse vocale indisponible : ");
 const QString Beacon::kPromptTexte =
     QStringLiteral("Tapez votre texte ici, puis cliquez sur le bouton 'Lecture'");
 const QString Beacon::kOpenFilter =
@@ -93,11 +98,26 @@ void Beacon::BoutonPLAY() {
 
 void Beacon::BoutonPLAYSynth() {
     if (startable()) {
+        if (!speechUsable())
+            return;
         sendSpeech();
     } else if (showsStop()) {
         CMDSTOPSynth();
         resetShapeCache();
     }
+}
+
+bool Beacon::speechUsable() {
+    QString why;
+    if (!s_.speaker.available())
+        why = s_.speaker.unavailableReason();
+    else if (speech_.engineFailed)
+        why = QStringLiteral("une panne du moteur a été signalée. Une fois le problème résolu, "
+                             "cliquez sur « J'ai résolu le problème ! ».");
+    if (why.isEmpty())
+        return true;
+    s_.dialogs.message(kMsgSyntheseIndisponible + why);
+    return false;
 }
 
 void Beacon::sendSpeech() {
@@ -121,9 +141,18 @@ Beacon::Sending Beacon::sendFile() {
             return Sending::Refused;
         fileKeyed_ = true;
     }
-    if (s_.player.play() != PlayResult::Started) {
+    if (transmitter_)
+        s_.player.setLeadSilenceMs(transmitter_->leadMs());
+    switch (s_.player.play()) {
+    case PlayResult::Started:
+        break;
+    case PlayResult::NothingToPlay:
         releaseFile();
         return Sending::BadFile;
+    case PlayResult::NoOutput:
+        releaseFile();
+        sayOutputProblem(s_.player.outputProblem());
+        return Sending::NoOutput;
     }
     fileSounding_ = true;
     s_.events.publish(EventKind::SendingStarted, QStringLiteral("Émission du fichier « ") +
@@ -141,7 +170,25 @@ void Beacon::releaseFile() {
 
 void Beacon::playerFinished() {
     releaseFile();
+    // Heard to the end: a later output failure is news again.
+    if (fileSounding_)
+        outputProblemSaid_ = false;
     endFileSending();
+}
+
+void Beacon::playerOutputFailed() {
+    releaseFile();
+    endFileSending();
+    sayOutputProblem(s_.player.outputProblem());
+}
+
+void Beacon::sayOutputProblem(const QString& reason) {
+    // An unattended station meets this at every period until a sound server
+    // comes back: said once, without waiting for anyone.
+    if (outputProblemSaid_)
+        return;
+    outputProblemSaid_ = true;
+    s_.dialogs.notify(kMsgSortieIndisponible + reason);
 }
 
 void Beacon::endFileSending() {
@@ -160,7 +207,9 @@ void Beacon::CMDPLAY() {
     const Sending sent = sendFile();
     if (!wasRunning) {
         const std::vector<Event> held = s_.events.endHold();
-        if (sent == Sending::Sent)
+        // With no sound output the cycle runs all the same and tries again
+        // at each period: a sound server may come up later.
+        if (sent == Sending::Sent || sent == Sending::NoOutput)
             setRunning(true);
         for (const Event& e : held)
             s_.events.publish(e);
@@ -195,6 +244,8 @@ void Beacon::CMDPLAYSynth() {
         return;
     }
     speech_.spokenText = replaceTags(speech_.text, s_.clock, params_);
+    if (transmitter_)
+        s_.speaker.setLeadSilenceMs(transmitter_->leadMs());
     cycle_.speechCountdown.enabled = true;
     setRunning(true);
     if (speech_.readWeather && speech_.weatherText != QLatin1String("Erreur"))
@@ -207,17 +258,40 @@ void Beacon::CMDPLAYSynth() {
 void Beacon::CMDSTOPSynth() {
     cycle_.speechCountdown.enabled = false;
     s_.speaker.stop();
-    // The button shows start at once; the engine's end comes later.
+    // The button shows start at once; the engine's end comes later, and the
+    // transmitter is not kept waiting for it (at shut-down it never comes).
     if (cycle_.speaking) {
         cycle_.speaking = false;
         s_.events.publish(EventKind::SendingEnded, QString());
     }
+    releaseSpeech();
+    speechPending_ = false;
+    speechSounding_ = false;
+    speechHeard_.clear();
     setRunning(false);
     cycle_.periodBar.value = 0.0f;
 }
 
+void Beacon::releaseSpeech() {
+    if (!speechKeyed_)
+        return;
+    speechKeyed_ = false;
+    if (transmitter_)
+        static_cast<void>(transmitter_->releaseAfterSpeech());
+}
+
 void Beacon::speechStarted() {
-    if (radio_.serialKeying && transmitter_ && !transmitter_->keyForSpeech())
+    speechSounding_ = true;
+    bool keyed = true;
+    if (radio_.serialKeying && transmitter_) {
+        keyed = transmitter_->keyForSpeech();
+        speechKeyed_ = keyed;
+    }
+    // Said once it is heard (a lost adapter's recovery stops it first).
+    if (!speechHeard_.isEmpty())
+        s_.events.publish(EventKind::SendingStarted,
+                          QStringLiteral("Synthèse vocale : ") + speechHeard_);
+    if (!keyed)
         return;
     cycle_.speaking = true;
     speech_.textEnabled = false;
@@ -229,6 +303,17 @@ void Beacon::speechStarted() {
 }
 
 void Beacon::speechFinished() {
+    // The end a stop left owed comes after the stop: it ends no later sending.
+    if (speechSounding_) {
+        speechPending_ = false;
+        speechSounding_ = false;
+        speechHeard_.clear();
+        if (!speechFailedMidway_) {
+            speechErrorSaid_ = false;
+            outputProblemSaid_ = false;
+        }
+        speechFailedMidway_ = false;
+    }
     speech_.textEnabled = true;
     speech_.voiceList.enabled = true;
     if (cycle_.speaking) {
@@ -239,11 +324,33 @@ void Beacon::speechFinished() {
     if (!cycle_.speechCountdown.enabled && !cycle_.fileCountdown.enabled)
         setRunning(false);
     speech_.durationTimer.enabled = false;
-    if (radio_.serialKeying && transmitter_ && !transmitter_->releaseAfterSpeech())
-        return;
+    if (speechKeyed_) {
+        speechKeyed_ = false;
+        if (transmitter_ && !transmitter_->releaseAfterSpeech())
+            return;
+    }
     speech_.speedSlider.enabled = true;
     // Only the active volume slider comes back: the file mode keeps its own.
     speech_.volumeSlider.enabled = cycle_.mode == MessageMode::Speech;
+}
+
+void Beacon::speechFailed(SpeechFailure failure, const QString& reason) {
+    // Nothing more comes of a speech that failed before its first sample;
+    // one that had sounded ends with speechFinished, which releases.
+    if (speechSounding_)
+        speechFailedMidway_ = true;
+    else {
+        speechPending_ = false;
+        speechHeard_.clear();
+    }
+    if (failure == SpeechFailure::Output) {
+        sayOutputProblem(reason);
+        return;
+    }
+    if (speechErrorSaid_)
+        return;
+    speechErrorSaid_ = true;
+    s_.dialogs.notify(kMsgErreurSynthese + reason);
 }
 
 void Beacon::speechDurationTick() {
@@ -253,11 +360,24 @@ void Beacon::speechDurationTick() {
 void Beacon::SliderVoixSpeed_Change(int value) {
     auto& sl = speech_.speedSlider;
     sl.value = std::clamp(value, sl.min, sl.max);
-    // A speed the engine refuses is still stored and shown; the engine keeps
-    // speaking at its previous speed.
-    static_cast<void>(s_.speaker.setSpeed(sl.value));
+    // A speed the engine refuses is still stored, and shown as refused: the
+    // engine keeps speaking at its previous speed.
+    const SpeechResult r = s_.speaker.setSpeed(sl.value);
     params_.set(Params::kSpeed, QString::number(sl.value));
     speech_.speedLabel = QString::number(sl.value) + QStringLiteral(" mot(s)/min.");
+    if (r == SpeechResult::Refused)
+        speech_.speedLabel += QStringLiteral(" (refusée)");
+}
+
+void Beacon::applySpeechSpeed() {
+    SliderVoixSpeed_Change(speech_.speedSlider.value);
+}
+
+void Beacon::showMessageFrame() {
+    const bool file = cycle_.mode == MessageMode::File;
+    cycle_.fileFrameVisible = file;
+    cycle_.speechFrameVisible = !file && !speech_.engineFailed;
+    cycle_.speechProblemFrameVisible = !file && speech_.engineFailed;
 }
 
 void Beacon::SliderVolVoix_Change(int value) {
@@ -367,14 +487,28 @@ void Beacon::setRunning(bool on) {
 }
 
 void Beacon::say(const QString& text) {
+    // Said in the log once it is heard: a speech that fails before its first
+    // sample was never sent.
+    if (!text.trimmed().isEmpty()) {
+        speechPending_ = true;
+        speechHeard_ = speechHeard_.isEmpty() ? text : speechHeard_ + QLatin1Char(' ') + text;
+    }
     s_.speaker.speak(text);
-    s_.events.publish(EventKind::SendingStarted, QStringLiteral("Synthèse vocale : ") + text);
 }
 
 void Beacon::endOfPeriod(bool fileMode) {
     if (fileMode) {
         RelireFichier();
+    } else if (speechPending_) {
+        // The engine would append this sending to the one still sounding:
+        // the transmitter would never be released between them. The period
+        // goes by without a sending.
+        if (!overrunSaid_) {
+            overrunSaid_ = true;
+            s_.dialogs.notify(kMsgEnvoiSaute);
+        }
     } else {
+        overrunSaid_ = false;
         if (radio_.voxKeying())
             say(QStringLiteral("Vox"));
         sendSpeech();

@@ -70,9 +70,15 @@ public:
     void playerFinished();
     void speechStarted();
     void speechFinished();
+    void speechFailed(SpeechFailure failure, const QString& reason);
+    void playerOutputFailed();
     void speechDurationTick();
     void SliderVoixSpeed_Change(int value);
     void SliderVolVoix_Change(int value);
+    // The engine is given the speed the slider shows (it starts at its own).
+    void applySpeechSpeed();
+    // The message frame the mode and the speech failure mark call for.
+    void showMessageFrame();
 
     // Keys the transmitter around file sendings; none until set.
     void setTransmitter(Transmitter* t) { transmitter_ = t; }
@@ -114,6 +120,10 @@ public:
 
     static const QString kMsgModeCOM;
     static const QString kMsgFichierInvalide;
+    static const QString kMsgEnvoiSaute;
+    static const QString kMsgSortieIndisponible;
+    static const QString kMsgErreurSynthese;
+    static const QString kMsgSyntheseIndisponible;
     static const QString kPromptTexte;
     static const QString kOpenFilter;
 
@@ -140,7 +150,7 @@ private:
     const RadioLinkState& radio_;
     Params& params_;
     Services s_;
-    enum class Sending { Sent, BadFile, Refused };
+    enum class Sending { Sent, BadFile, NoOutput, Refused };
     // Starts the loaded file, keyed when the transmitter allows the sending.
     Sending sendFile();
     void releaseFile();
@@ -151,6 +161,24 @@ private:
     std::function<void()> onOperatorStop_;
     bool fileKeyed_ = false;
     bool fileSounding_ = false;
+    // A spoken sending handed to the engine and not yet ended: the next
+    // period's sending waits for nobody, it is skipped.
+    bool speechPending_ = false;
+    // Its first sample has been heard.
+    bool speechSounding_ = false;
+    bool speechKeyed_ = false;
+    bool speechFailedMidway_ = false;
+    // What was handed to the engine, said once it is heard.
+    QString speechHeard_;
+    // Each of these is said once per run of the same trouble, until a sending
+    // goes out whole again.
+    bool overrunSaid_ = false;
+    bool outputProblemSaid_ = false;
+    bool speechErrorSaid_ = false;
+    void sayOutputProblem(const QString& reason);
+    void releaseSpeech();
+    // Whether speech can be sent; says why not.
+    bool speechUsable();
     // The countdown is read from the monotonic clock, counted from the start
     // of the current period, so a busy event loop never stretches a period.
     qint64 periodStartMs_ = 0;

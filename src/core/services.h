@@ -47,6 +47,9 @@ public:
     // held, or the adapter was lost and the recovery ran).
     virtual bool keyForSpeech() = 0;
     virtual bool releaseAfterSpeech() = 0;
+    // Silence to play between keying and the first sample: 0 when nothing
+    // is keyed on a line (VOX keys on the audio itself).
+    virtual int leadMs() const = 0;
 };
 
 // Process priority by the list index 0..3 ("Priorité Haute" ... "Priorité Inf.

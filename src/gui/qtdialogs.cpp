@@ -32,6 +32,16 @@ MsgAnswer QtDialogs::message(const QString& text, MsgButtons buttons, const QStr
     }
 }
 
+void QtDialogs::notify(const QString& text) {
+    auto* box = new QMessageBox(parent_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Ondrix"));
+    box->setText(text);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setModal(false);
+    box->show();
+}
+
 QString QtDialogs::toQtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;

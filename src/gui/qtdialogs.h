@@ -14,6 +14,8 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
     MsgAnswer message(const QString& text, MsgButtons buttons, const QString& title) override;
     QString openFile(const QString& title, const QString& filter) override;
+    // A box that is shown and left: closing it is the operator's business.
+    void notify(const QString& text) override;
 
     // "Label (*.a)|*.a|Label2 (*.b)|*.b" -> "Label (*.a *.A);;Label2 (*.b *.B)"
     static QString toQtFilter(const QString& filter);

@@ -36,6 +36,7 @@ public:
     explicit ConsoleDialogs(EventLog& log) : log_(log) {}
     MsgAnswer message(const QString& text, MsgButtons buttons, const QString& title) override;
     QString openFile(const QString& title, const QString& filter) override;
+    void notify(const QString& text) override { last_ = text; }
     // The text of the last message, for an error that follows it.
     QString lastMessage() const { return last_; }
 

@@ -20,6 +20,9 @@ enum class [[nodiscard]] SpeechResult{
     Refused,
 };
 
+// Why speech ended before its end: the engine, or the sound output under it.
+enum class SpeechFailure { Synthesis, Output };
+
 // The text-to-speech engine: its voices, the voice and speed in use, and
 // speech whose start and end are tied to the real audio.
 class SpeechEngine : public Speaker {
@@ -40,6 +43,11 @@ public:
     virtual SpeechResult setSpeed(int wordsPerMinute) = 0;
     // 0 (silent) .. 100 (full).
     virtual void setVolume(int percent) = 0;
+    // Silence heard before the first sample of each speech from now on: the
+    // transmitter is keyed at onStarted and needs that long to switch over.
+    virtual void setLeadSilenceMs(int ms) = 0;
+    // Why the engine is not available; empty when it is.
+    virtual QString unavailableReason() const = 0;
 
     // speak() (from Speaker) queues the text and returns at once; stop() ends
     // the current speech and drops anything queued.
@@ -54,7 +62,7 @@ public:
     std::function<void()> onFinished;
     // Called when speech fails mid-way (the engine reported an error); the
     // engine is then silent and, if something had sounded, onFinished follows.
-    std::function<void(const QString&)> onError;
+    std::function<void(SpeechFailure, const QString&)> onError;
 };
 
 } // namespace ondrix

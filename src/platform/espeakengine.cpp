@@ -352,14 +352,12 @@ struct EspeakEngine::Impl {
             if (synthesisError.isEmpty())
                 finish();
             else
-                fail(synthesisError);
+                fail(SpeechFailure::Synthesis, synthesisError);
         };
-        output->onFailed = [this](PushOutput::Failure failure) {
+        output->onFailed = [this](PushOutput::Failure) {
             // A sound server that went away ends the speech; the end is
             // reported all the same so that the transmitter is released.
-            fail(failure == PushOutput::Failure::OutputStopped
-                     ? QStringLiteral("la sortie audio a cessé de fonctionner")
-                     : QStringLiteral("la sortie audio ne prend plus d'échantillons"));
+            fail(SpeechFailure::Output, output->problem());
         };
         worker = std::thread([this] { work(); });
     }
@@ -372,6 +370,7 @@ struct EspeakEngine::Impl {
     int selected = 0;
     int speed = espeakRATE_NORMAL;
     int volume = 100;
+    int leadMs = 0;
 
     Channel channel;
     std::thread worker;
@@ -446,11 +445,23 @@ struct EspeakEngine::Impl {
     // ------------------------------------------------ UI thread
 
     void speak(const QString& text) {
-        if (!ok() || closing || voices.empty())
+        if (closing)
             return;
         const QString clean = speakable(text);
         if (clean.trimmed().isEmpty())
             return;
+        if (!ok() || voices.empty()) {
+            // Whoever waits for this speech's end must hear that none comes.
+            const QString why = ok() ? QStringLiteral("aucune voix n'est installée") : unavailable;
+            QMetaObject::invokeMethod(
+                q,
+                [this, why] {
+                    if (!closing && q->onError)
+                        q->onError(SpeechFailure::Synthesis, why);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         const Voice& voice = voices.at(static_cast<size_t>(selected));
         {
             std::lock_guard lock(channel.mutex);
@@ -478,8 +489,8 @@ struct EspeakEngine::Impl {
         sinceSynthesis.start();
         // The output opens while the worker synthesises; it asks for samples
         // from the start, and gets none until onStarted.
-        outputFailed = !output->start(sampleRate, 1,
-                                      [this](float* out, qsizetype max) { return read(out, max); });
+        outputFailed = !output->start(
+            sampleRate, 1, [this](float* out, qsizetype max) { return read(out, max); }, leadMs);
         watch.start();
     }
 
@@ -533,11 +544,11 @@ struct EspeakEngine::Impl {
             q->onFinished();
     }
 
-    void fail(const QString& error) {
+    void fail(SpeechFailure failure, const QString& error) {
         const bool sounded = started;
         endBurst();
         if (q->onError)
-            q->onError(error);
+            q->onError(failure, error);
         if (closing)
             return;
         if (sounded && q->onFinished)
@@ -594,12 +605,12 @@ struct EspeakEngine::Impl {
         if (closing || !active)
             return;
         if (outputFailed) {
-            fail(QStringLiteral("aucune sortie audio n'est disponible"));
+            fail(SpeechFailure::Output, output->problem());
             return;
         }
         takeSynthesised();
         if (!synthesisDone && sinceSynthesis.elapsed() > kSynthesisStallMs) {
-            fail(QStringLiteral("la synthèse vocale ne répond plus"));
+            fail(SpeechFailure::Synthesis, QStringLiteral("la synthèse vocale ne répond plus"));
             return;
         }
         if (started)
@@ -607,7 +618,7 @@ struct EspeakEngine::Impl {
         if (queuedAt == queued.size()) {
             // An engine error before any sound, or texts that gave none.
             if (!synthesisError.isEmpty())
-                fail(synthesisError);
+                fail(SpeechFailure::Synthesis, synthesisError);
             else if (synthesisDone)
                 endBurst();
             return;
@@ -696,6 +707,10 @@ void EspeakEngine::setVolume(int percent) {
     d->volume = std::clamp(percent, 0, 100);
     if (d->output)
         d->output->setGain(static_cast<float>(d->volume) / 100.0f);
+}
+
+void EspeakEngine::setLeadSilenceMs(int ms) {
+    d->leadMs = std::max(ms, 0);
 }
 
 void EspeakEngine::setSynthesisCheck(SynthesisCheck check) {

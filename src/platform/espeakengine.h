@@ -19,7 +19,8 @@ namespace ondrix {
 //   calls, and never once the engine is destroyed.
 // - speak() while speaking appends the text, after a short pause, to what is
 //   sounding: one onStarted and one onFinished for the whole.
-// - A text with nothing but blanks is ignored: no sound, no callback.
+// - A text with nothing but blanks is ignored: no sound, no callback. A text
+//   the engine cannot speak (not available, no voice) gets onError.
 // - stop() silences at once; when something had sounded, onFinished follows
 //   from the event loop, before any later onStarted.
 // - An engine error (or a hang) ends the speech where it happened: what came
@@ -43,8 +44,7 @@ public:
     ~EspeakEngine() override;
 
     bool available() const override;
-    // Why the engine is not available; empty when it is.
-    QString unavailableReason() const;
+    QString unavailableReason() const override;
 
     int voiceCount() const override;
     QString voiceName(int index) const override;
@@ -53,6 +53,7 @@ public:
     SpeechResult selectVoice(int index) override;
     SpeechResult setSpeed(int wordsPerMinute) override;
     void setVolume(int percent) override;
+    void setLeadSilenceMs(int ms) override;
 
     void speak(const QString& text) override;
     void stop() override;

@@ -52,6 +52,9 @@ struct PushOutput::Impl {
     QByteArray pending; // rendered, not yet taken by the sink
     qint64 framesWritten = 0;
     qint64 tailLeft = 0;
+    qint64 leadLeft = 0;   // silent frames still owed before the first
+    qint64 leadFrames = 0; // silent frames written before the first
+    QString problem;
     bool ended = false;           // the source's last answer was kEnded
     bool waitingOnSource = false; // it had nothing to give when asked
     bool allWritten = false;      // the source has ended and the tail is in the sink
@@ -73,6 +76,12 @@ struct PushOutput::Impl {
         sink->setBufferSize(format.bytesForDuration(kSinkBufferMs * 1000));
         sinkIo = sink->start();
         if (!sinkIo || sink->error() != QAudio::NoError) {
+            problem = sink->error() == QAudio::OpenError
+                          ? QStringLiteral("le périphérique « %1 » ne s'ouvre pas")
+                                .arg(device.description())
+                          : QStringLiteral("le périphérique « %1 » refuse le son (erreur %2)")
+                                .arg(device.description())
+                                .arg(static_cast<int>(sink->error()));
             sink->stop();
             sinkIo = nullptr;
             return false;
@@ -80,20 +89,33 @@ struct PushOutput::Impl {
         return true;
     }
 
-    bool start(int sampleRate, int channelCount, Source from) {
+    bool start(int sampleRate, int channelCount, Source from, int leadMs) {
         halt();
-        if (sampleRate <= 0 || channelCount <= 0 || !from)
+        problem.clear();
+        if (sampleRate <= 0 || channelCount <= 0 || !from) {
+            problem = QStringLiteral("format de son invalide");
             return false;
+        }
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull())
+        if (device.isNull()) {
+            problem =
+                QStringLiteral("aucun périphérique de sortie audio (serveur de son arrêté ?)");
             return false;
+        }
         format = chooseOutputFormat(device, sampleRate, channelCount);
-        if (!format.isValid() || !openSink(device))
+        if (!format.isValid()) {
+            problem = QStringLiteral("le périphérique « %1 » ne prend pas ce format de son")
+                          .arg(device.description());
+            return false;
+        }
+        if (!openSink(device))
             return false;
         source = std::move(from);
         rate = sampleRate;
         channels = channelCount;
         framesWritten = 0;
+        leadLeft = static_cast<qint64>(rate) * std::max(leadMs, 0) / 1000;
+        leadFrames = leadLeft;
         tailLeft = static_cast<qint64>(rate) * kTailSilenceMs / 1000;
         ended = false;
         waitingOnSource = false;
@@ -140,6 +162,14 @@ struct PushOutput::Impl {
                 if (got == 0)
                     break;
                 tailLeft = tailFrames; // the tail follows the latest samples
+                if (leadLeft > 0) {
+                    // Ahead of the first frame, in the same write: nothing
+                    // between keying and sound waits on a later pump.
+                    std::vector<float> silence(static_cast<size_t>(leadLeft * channels), 0.0f);
+                    renderFrames(pending, silence.data(), leadLeft, channels, format, gain);
+                    framesWritten += leadLeft;
+                    leadLeft = 0;
+                }
             } else {
                 got = static_cast<qsizetype>(std::min<qint64>(want, tailLeft));
                 if (got == 0)
@@ -206,6 +236,9 @@ struct PushOutput::Impl {
     }
 
     void fail(Failure failure) {
+        problem = failure == Failure::OutputStopped
+                      ? QStringLiteral("la sortie audio a cessé de fonctionner")
+                      : QStringLiteral("la sortie audio ne prend plus d'échantillons");
         halt();
         if (q->onFailed)
             q->onFailed(failure); // last: it may start the next sound
@@ -224,8 +257,12 @@ PushOutput::~PushOutput() {
     d->sink = nullptr;
 }
 
-bool PushOutput::start(int rate, int channels, Source source) {
-    return d->start(rate, channels, std::move(source));
+bool PushOutput::start(int rate, int channels, Source source, int leadMs) {
+    return d->start(rate, channels, std::move(source), leadMs);
+}
+
+QString PushOutput::problem() const {
+    return d->problem;
 }
 
 void PushOutput::stop() {
@@ -241,7 +278,9 @@ bool PushOutput::isPlaying() const {
 }
 
 qint64 PushOutput::heardUSecs() const {
-    return d->playing ? d->sink->processedUSecs() : 0;
+    if (!d->playing || d->rate <= 0)
+        return 0;
+    return std::max<qint64>(0, d->sink->processedUSecs() - d->leadFrames * 1000000 / d->rate);
 }
 
 void PushOutput::setGain(float gain) {

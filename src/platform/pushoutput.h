@@ -62,17 +62,23 @@ public:
     // Ends the sound playing, if any (silently), opens the default output for
     // `channels` channels at `rate` Hz (fewer channels, mixed down, when it
     // takes no more) and writes the source's first samples at once. False when
-    // there is no output or it refuses: nothing plays then.
-    bool start(int rate, int channels, Source source);
+    // there is no output or it refuses: nothing plays then, and problem()
+    // says why. `leadMs` of silence go out just before the source's first
+    // frame, whenever it comes: the transmitter keyed for the sound needs
+    // that long to switch over.
+    bool start(int rate, int channels, Source source, int leadMs = 0);
     // Ends the sound at once; no callback follows.
     void stop();
     // Writes what the source has now, as far as the sink takes it, rather
     // than at the next pump. Never calls back.
     void feed();
     bool isPlaying() const;
-    // How much of the sound has been heard (its tail silence included), in
-    // microseconds; 0 when none plays.
+    // How much of the sound has been heard (its tail silence included, its
+    // lead silence not), in microseconds; 0 when none plays.
     qint64 heardUSecs() const;
+    // Why the last start found no output, or why the last sound failed; in
+    // French, for the operator.
+    QString problem() const;
     // Scales the samples written from now on (heard within kSinkBufferMs);
     // kept from sound to sound. 1.0 to start with.
     void setGain(float gain);

@@ -90,7 +90,12 @@ struct SndfilePlayer::Impl {
         output->onDrained = [this] { ended(); };
         // A sound server that went away or froze ends the play; its end is
         // reported all the same so the transmitter is released.
-        output->onFailed = [this](PushOutput::Failure) { ended(); };
+        output->onFailed = [this](PushOutput::Failure) {
+            stream.reset();
+            problem = output->problem();
+            if (q->onOutputFailed)
+                q->onOutputFailed();
+        };
         applyVolume();
     }
 
@@ -108,6 +113,8 @@ struct SndfilePlayer::Impl {
     int volume = kVolumeFull;
     bool mute = false;
     bool closing = false;
+    int leadMs = 0;
+    QString problem;
     // Held apart so it can be destroyed while the rest of us is whole.
     std::unique_ptr<PushOutput> output;
 
@@ -162,10 +169,12 @@ struct SndfilePlayer::Impl {
             stream.reset();
             return PlayResult::NothingToPlay;
         }
-        if (!output->start(rate, channels,
-                           [this](float* out, qsizetype max) { return read(out, max); })) {
+        if (!output->start(
+                rate, channels, [this](float* out, qsizetype max) { return read(out, max); },
+                leadMs)) {
             stream.reset();
-            return PlayResult::NothingToPlay;
+            problem = output->problem();
+            return PlayResult::NoOutput;
         }
         return PlayResult::Started;
     }
@@ -252,6 +261,14 @@ void SndfilePlayer::setMute(bool mute) {
 
 bool SndfilePlayer::mute() const {
     return d->mute;
+}
+
+void SndfilePlayer::setLeadSilenceMs(int ms) {
+    d->leadMs = std::max(ms, 0);
+}
+
+QString SndfilePlayer::outputProblem() const {
+    return d->problem;
 }
 
 } // namespace ondrix

@@ -26,6 +26,8 @@ public:
     int volume() const override;
     void setMute(bool mute) override;
     bool mute() const override;
+    void setLeadSilenceMs(int ms) override;
+    QString outputProblem() const override;
 
 private:
     struct Impl;

@@ -27,21 +27,6 @@ public:
     void restart() override;
 };
 
-// Stands in when no speech engine can be used: it has no voice and says so.
-class SilentSpeaker : public SpeechEngine {
-public:
-    void speak(const QString&) override {}
-    void stop() override {}
-    bool available() const override { return false; }
-    int voiceCount() const override { return 0; }
-    QString voiceName(int) const override { return {}; }
-    int voiceGender(int) const override { return 0; }
-    int voiceLanguage(int) const override { return 0; }
-    SpeechResult selectVoice(int) override { return SpeechResult::NotCreated; }
-    SpeechResult setSpeed(int) override { return SpeechResult::NotCreated; }
-    void setVolume(int) override {}
-};
-
 // Until the recorder window exists, opening it does nothing.
 class NoRecorder : public RecorderWindow {
 public:

@@ -10,7 +10,8 @@ const QString RadioLink::kMsgCableDebranche =
     QStringLiteral("Le câble de communication a certainement été débranché.\n"
                    "Merci de vérifier la connection.");
 
-namespace {} // namespace
+const QString RadioLink::kMsgDureeMax =
+    QStringLiteral("Durée maximale d'émission atteinte : émetteur relâché");
 
 RadioLink::RadioLink(State state, Params& params, Beacon& beacon, Services services)
     : radio_(state.radio), cycle_(state.cycle), shell_(state.shell), options_(state.options),
@@ -20,6 +21,12 @@ void RadioLink::setKeyed(bool keyed) {
     if (radio_.keyed == keyed)
         return;
     radio_.keyed = keyed;
+    radio_.pttTailTimer.enabled = false;
+    if (keyed) {
+        keyedSinceMs_ = s_.clock.monotonicMs();
+        heldPortSaid_ = false;
+    }
+    radio_.transmitLimitTimer.enabled = keyed && radio_.transmitLimitS > 0;
     s_.events.publish(keyed ? EventKind::Keyed : EventKind::Released,
                       keyed ? QStringLiteral("PTT activé : émetteur en émission")
                             : QStringLiteral("PTT relâché : émetteur en réception"));
@@ -37,6 +44,8 @@ void RadioLink::selectChosenPort() {
 // ---------------------------------------------------------------- keying
 
 SerialResult RadioLink::ActiverPTT() {
+    // Keyed again within a sending's tail: the line simply stays up.
+    radio_.pttTailTimer.enabled = false;
     selectChosenPort();
     if (!s_.serial.isOpen()) {
         if (const SerialResult r = s_.serial.open(); r != SerialResult::Ok)
@@ -122,9 +131,14 @@ void RadioLink::releaseAtEnd() {
 }
 
 void RadioLink::heldPortMessage() {
-    s_.dialogs.message(QStringLiteral("Le port COM ") + QString::number(chosenPort_) +
-                       QStringLiteral(" est utilisé par un autre programme : l'émetteur n'a "
-                                      "pas pu être commandé."));
+    // Every sending meets it again: said once, and without a modal box whose
+    // event loop would let the countdown re-enter and open another.
+    if (heldPortSaid_)
+        return;
+    heldPortSaid_ = true;
+    s_.dialogs.notify(QStringLiteral("Le port COM ") + QString::number(chosenPort_) +
+                      QStringLiteral(" est utilisé par un autre programme : l'émetteur n'a "
+                                     "pas pu être commandé."));
 }
 
 void RadioLink::closePort() {
@@ -166,17 +180,90 @@ bool RadioLink::keyForSending() {
 }
 
 void RadioLink::releaseAfterSending() {
-    releaseAtEnd();
+    static_cast<void>(releaseSending());
 }
 
 bool RadioLink::releaseAfterSpeech() {
+    return releaseSending();
+}
+
+bool RadioLink::releaseSending() {
     if (!radio_.serialKeying || recovering_)
         return true;
+    // The tail keeps the line up past the last sample (a repeater's or a
+    // link's hang time); the padlock holds it anyway.
+    if (radio_.pttTailMs > 0 && radio_.keyed && !radio_.pttLocked) {
+        radio_.pttTailTimer.interval = radio_.pttTailMs;
+        radio_.pttTailTimer.enabled = true;
+        return true;
+    }
+    return releaseNow();
+}
+
+bool RadioLink::releaseNow() {
+    radio_.pttTailTimer.enabled = false;
     if (DesactiverPTT() == SerialResult::StateCannotBeSet) {
         cableUnplugged();
         return false;
     }
     return true;
+}
+
+int RadioLink::leadMs() const {
+    // Silence on a line already held up costs nothing; a clipped callsign
+    // does: only the padlock, which keeps it up for good, skips the lead.
+    return radio_.serialKeying && !radio_.pttLocked ? radio_.pttLeadMs : 0;
+}
+
+void RadioLink::pttTailTick() {
+    if (!radio_.pttTailTimer.enabled)
+        return;
+    radio_.pttTailTimer.enabled = false;
+    if (radio_.testHeld || recovering_)
+        return;
+    static_cast<void>(releaseNow());
+}
+
+void RadioLink::transmitLimitTick() {
+    if (!radio_.keyed || radio_.transmitLimitS <= 0) {
+        radio_.transmitLimitTimer.enabled = false;
+        return;
+    }
+    if (s_.clock.monotonicMs() - keyedSinceMs_ < qint64{radio_.transmitLimitS} * 1000)
+        return;
+    // Whatever holds the transmitter keyed lets go: the lock, the test
+    // button, the cycle.
+    radio_.pttLocked = false;
+    radio_.testHeld = false;
+    radio_.testToolTip = QStringLiteral("OFF");
+    if (cycle_.running || cycle_.speaking) {
+        if (cycle_.mode == MessageMode::File)
+            beacon_.CMDSTOP();
+        else
+            beacon_.CMDSTOPSynth();
+    }
+    static_cast<void>(releaseNow());
+    s_.dialogs.notify(kMsgDureeMax);
+}
+
+void RadioLink::DelaiPTT_Change(int ms) {
+    radio_.pttLeadMs = std::clamp(ms, 0, RadioLinkState::kMaxLeadMs);
+    params_.station.insert(QStringLiteral("DelaiPTT"), QString::number(radio_.pttLeadMs));
+}
+
+void RadioLink::MaintienPTT_Change(int ms) {
+    radio_.pttTailMs = std::clamp(ms, 0, RadioLinkState::kMaxTailMs);
+    params_.station.insert(QStringLiteral("MaintienPTT"), QString::number(radio_.pttTailMs));
+}
+
+void RadioLink::DureeMaxEmission_Change(int seconds) {
+    // 0 is no limit; below the shortest limit means the shortest.
+    radio_.transmitLimitS = seconds <= 0 ? 0
+                                         : std::clamp(seconds, RadioLinkState::kMinTransmitLimitS,
+                                                      RadioLinkState::kMaxTransmitLimitS);
+    params_.station.insert(QStringLiteral("DureeMaxEmission"),
+                           QString::number(radio_.transmitLimitS));
+    radio_.transmitLimitTimer.enabled = radio_.keyed && radio_.transmitLimitS > 0;
 }
 
 // ---------------------------------------------------------------- mode, line, port
@@ -240,11 +327,13 @@ void RadioLink::ChercherPortsCOM() {
     auto& list = radio_.portList;
     list.items.clear();
     list.index = -1;
-    if (s_.serial.isOpen()) {
+    // The search closes the port, and its lines drop with it: the padlock
+    // opens and the transmitter shows released before, not after.
+    radio_.pttLocked = false;
+    radio_.pttTailTimer.enabled = false;
+    setKeyed(false);
+    if (s_.serial.isOpen())
         s_.serial.close();
-        if (!radio_.pttLocked)
-            setKeyed(false);
-    }
     if (params_.get(Params::kPortsToScan).isEmpty())
         params_.set(Params::kPortsToScan, QStringLiteral("32"));
     int last = 0;

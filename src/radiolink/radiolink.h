@@ -28,6 +28,7 @@ public:
         Sleeper& sleeper;
         RecorderWindow& recorder;
         const EventBus& events;
+        const Clock& clock;
     };
     struct State {
         RadioLinkState& radio;
@@ -44,6 +45,16 @@ public:
     void PTTLock_Click();
     void CMDTest_MouseDown();
     void CMDTest_MouseUp();
+
+    // Timing of the keyed line (lead, tail, longest keying).
+    void DelaiPTT_Change(int ms);
+    void MaintienPTT_Change(int ms);
+    void DureeMaxEmission_Change(int seconds);
+    // The tail after a sending is over: the line drops.
+    void pttTailTick();
+    // The transmitter has been keyed longer than the limit: it is released
+    // and the cycle stopped.
+    void transmitLimitTick();
 
     // Keying mode, PTT line, port.
     void OptPORTCOM_Click();
@@ -78,6 +89,7 @@ public:
     void releaseAfterSending() override;
     bool keyForSpeech() override { return keyForStart(); }
     bool releaseAfterSpeech() override;
+    int leadMs() const override;
 
     // The port number the operator chose (0: none yet).
     int chosenPort() const { return chosenPort_; }
@@ -92,6 +104,7 @@ public:
     static constexpr int kWaitPerPortMs = 150;
 
     static const QString kMsgCableDebranche;
+    static const QString kMsgDureeMax;
 
 private:
     // The keyed state, said when it changes.
@@ -103,6 +116,12 @@ private:
     // Points the link at the chosen port, closing it first when it is open on
     // another one (the link refuses a new number while open).
     void selectChosenPort();
+    // After a sending: at once, or once the tail is over. False when the
+    // adapter was found gone (the recovery ran).
+    bool releaseSending();
+    // Drops the line now, whatever asked for it; the lost-adapter recovery
+    // when the lines cannot be set.
+    bool releaseNow();
 
     RadioLinkState& radio_;
     const CycleState& cycle_;
@@ -113,6 +132,9 @@ private:
     Services s_;
     int chosenPort_ = 0;
     bool recovering_ = false;
+    // The port held by another program is said once until a keying succeeds.
+    bool heldPortSaid_ = false;
+    qint64 keyedSinceMs_ = 0;
 };
 
 } // namespace ondrix

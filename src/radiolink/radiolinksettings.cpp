@@ -1,9 +1,21 @@
 // The radio link's keys of the settings file: PTT line, keying mode, port,
-// carrier detect and the number of ports a search tries.
+// carrier detect, the number of ports a search tries, and the timing of the
+// keyed line ([Station]: the Windows version has none).
 
 #include "radiolink/radiolink.h"
 
 namespace ondrix {
+
+namespace {
+// A whole number of at least 0; the control's own range then applies.
+bool isCount(const QString& text) {
+    const auto v = SettingsApplying::integer(text);
+    return v && *v >= 0;
+}
+const QString kLead = QStringLiteral("DelaiPTT");
+const QString kTail = QStringLiteral("MaintienPTT");
+const QString kLimit = QStringLiteral("DureeMaxEmission");
+} // namespace
 
 void RadioLink::declareSettings(SettingsRegistry& registry) {
     using P = Params;
@@ -15,7 +27,10 @@ void RadioLink::declareSettings(SettingsRegistry& registry) {
         // Param42 is edited by hand to change how far a search goes.
         .param(P::kPortsToScan, QStringLiteral("32"))
         // Opened by the start-up once everything is applied.
-        .param(P::kPort);
+        .param(P::kPort)
+        .key(SettingKey::station(kLead), QStringLiteral("0"), isCount)
+        .key(SettingKey::station(kTail), QStringLiteral("0"), isCount)
+        .key(SettingKey::station(kLimit), QStringLiteral("0"), isCount);
 
     s.apply(LoadStep::Radio, P::kPTTLine, [this](const SettingsApplying& a) {
         a.combo(radio_.pttLine, a.param(P::kPTTLine), "ComboModeCOMPTT",
@@ -43,6 +58,20 @@ void RadioLink::declareSettings(SettingsRegistry& registry) {
             ChkCOR_Click(cor);
         }
         radio_.carrierLine.enabled = cor;
+    });
+    s.apply(LoadStep::Radio, SettingKey::station(kLead), [this](const SettingsApplying& a) {
+        DelaiPTT_Change(SettingsApplying::integer(a.station(kLead)).value_or(0));
+    });
+    s.apply(LoadStep::Radio, SettingKey::station(kTail), [this](const SettingsApplying& a) {
+        MaintienPTT_Change(SettingsApplying::integer(a.station(kTail)).value_or(0));
+    });
+    s.apply(LoadStep::Radio, SettingKey::station(kLimit), [this](const SettingsApplying& a) {
+        DureeMaxEmission_Change(SettingsApplying::integer(a.station(kLimit)).value_or(0));
+    });
+    s.saver([this] {
+        params_.station.insert(kLead, QString::number(radio_.pttLeadMs));
+        params_.station.insert(kTail, QString::number(radio_.pttTailMs));
+        params_.station.insert(kLimit, QString::number(radio_.transmitLimitS));
     });
 }
 

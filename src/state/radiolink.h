@@ -27,6 +27,21 @@ struct RadioLinkState {
     // The lock holds the transmitter keyed.
     bool pttLocked = false;
 
+    // Timing of the keyed line around a sending: the lead before its first
+    // sample, the tail after its last (ms), and the longest the transmitter
+    // may stay keyed (s, 0: no limit).
+    static constexpr int kMaxLeadMs = 1000;
+    static constexpr int kMaxTailMs = 2000;
+    static constexpr int kMinTransmitLimitS = 10;
+    static constexpr int kMaxTransmitLimitS = 3600;
+    int pttLeadMs = 0;
+    int pttTailMs = 0;
+    int transmitLimitS = 0;
+    // Releases the line once the tail is over (one tick).
+    TimerState pttTailTimer{false, 0};
+    // Watches the keyed time against the limit while keyed.
+    TimerState transmitLimitTimer{false, 1000};
+
     bool carrierDetectOn = false;
     ComboState carrierLine{
         {QStringLiteral("CTS"), QStringLiteral("DSR"), QStringLiteral("DCD"), QStringLiteral("RI")},

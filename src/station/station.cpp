@@ -20,6 +20,12 @@ Station::PlayerTap::PlayerTap(FilePlayer& inner, Station& station)
                 onFinished();
         });
     };
+    inner_.onOutputFailed = [this] {
+        station_.notify([this] {
+            if (onOutputFailed)
+                onOutputFailed();
+        });
+    };
 }
 
 Station::SpeakerTap::SpeakerTap(SpeechEngine& inner, Station& station)
@@ -36,10 +42,10 @@ Station::SpeakerTap::SpeakerTap(SpeechEngine& inner, Station& station)
                 onFinished();
         });
     };
-    inner_.onError = [this](const QString& error) {
-        station_.notify([this, error] {
+    inner_.onError = [this](SpeechFailure failure, const QString& error) {
+        station_.notify([this, failure, error] {
             if (onError)
-                onError(error);
+                onError(failure, error);
         });
     };
 }
@@ -76,6 +82,7 @@ Station::~Station() {
     // the taps do: unhook them first.
     player_.onDurationKnown = nullptr;
     player_.onFinished = nullptr;
+    player_.onOutputFailed = nullptr;
     speaker_.onStarted = nullptr;
     speaker_.onFinished = nullptr;
     speaker_.onError = nullptr;

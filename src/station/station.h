@@ -75,6 +75,8 @@ private:
         int volume() const override { return inner_.volume(); }
         void setMute(bool mute) override { inner_.setMute(mute); }
         bool mute() const override { return inner_.mute(); }
+        void setLeadSilenceMs(int ms) override { inner_.setLeadSilenceMs(ms); }
+        QString outputProblem() const override { return inner_.outputProblem(); }
 
     private:
         FilePlayer& inner_;
@@ -95,6 +97,8 @@ private:
             return inner_.setSpeed(wordsPerMinute);
         }
         void setVolume(int percent) override { inner_.setVolume(percent); }
+        void setLeadSilenceMs(int ms) override { inner_.setLeadSilenceMs(ms); }
+        QString unavailableReason() const override { return inner_.unavailableReason(); }
 
     private:
         SpeechEngine& inner_;

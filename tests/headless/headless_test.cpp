@@ -177,10 +177,11 @@ TEST_F(EventLogTest, SpeechCycleIsSaidOnceInTheOrderItHappened) {
 
     p.execute(cmd::BTPlay_Click{});
     ASSERT_TRUE(p.state().cycle.running);
-    EXPECT_EQ(take(), (QStringList{"Cycle démarré : synthèse vocale, période 7 s",
-                                   "Synthèse vocale : Balise d'essai"}));
+    EXPECT_EQ(take(), QStringList{"Cycle démarré : synthèse vocale, période 7 s"});
+    // The sending is said once it is heard.
     speaker.started();
-    EXPECT_EQ(take(), QStringList{"PTT activé : émetteur en émission"});
+    EXPECT_EQ(take(), (QStringList{"PTT activé : émetteur en émission",
+                                   "Synthèse vocale : Balise d'essai"}));
     speaker.finished();
     EXPECT_EQ(take(), QStringList{"PTT relâché : émetteur en réception"});
     for (int tick = 1; speaker.spoken.size() < 2 && tick < 20; ++tick) {
@@ -188,7 +189,11 @@ TEST_F(EventLogTest, SpeechCycleIsSaidOnceInTheOrderItHappened) {
         p.tick(Tick::SpeechCountdown);
     }
     ASSERT_EQ(speaker.spoken.size(), 2);
-    EXPECT_EQ(take(), QStringList{"Synthèse vocale : Balise d'essai"});
+    EXPECT_EQ(take(), QStringList{});
+    // One that fails before a sample is heard is said as the error it is,
+    // never as a sending.
+    speaker.failed(SpeechFailure::Synthesis, "panne simulée");
+    EXPECT_EQ(take(), QStringList{"Message : Erreur de synthèse vocale : panne simulée"});
     p.execute(cmd::BTPlay_Click{});
     EXPECT_EQ(take(), QStringList{"Cycle arrêté"});
     EXPECT_EQ(journalLines(), all);

@@ -41,6 +41,11 @@ protected:
             tick();
     }
     double secondsSinceStart(qint64 ms) const { return (ms - t0) / 1000.0; }
+    // The engine speaks what it was given, to its end.
+    void hear() {
+        speaker.started();
+        speaker.finished();
+    }
 };
 
 // A presenter of its own on a fresh clock, a 5 s file chosen and the period
@@ -93,9 +98,11 @@ TEST_F(BeaconTest, SpeechCycleResendsWhateverTheMessageLength) {
     p.execute(cmd::SliderLireTemps_Change{30});
     p.execute(cmd::BTPlay_Click{});
     EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Stop);
+    hear();
     ticks(31);
     EXPECT_EQ(speaker.spoken, QStringList({"Ici la balise", "Ici la balise"}));
     EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Stop);
+    hear();
     ticks(31);
     EXPECT_EQ(speaker.spoken.size(), 3);
 
@@ -104,6 +111,7 @@ TEST_F(BeaconTest, SpeechCycleResendsWhateverTheMessageLength) {
     speaker.spoken.clear();
     p.execute(cmd::OptVOX_Click{});
     p.execute(cmd::BTPlay_Click{});
+    hear();
     ticks(31);
     EXPECT_EQ(speaker.spoken, QStringList({"Vox", "Ici la balise", "Vox", "Ici la balise"}));
     p.execute(cmd::BTPlay_Click{});
@@ -226,6 +234,7 @@ TEST_F(BeaconTest, PeriodChangeIdleAndDuringCycles) {
     p.execute(cmd::TabS12_Click{});
     p.state().speech.text = "Bonjour";
     p.execute(cmd::BTPlay_Click{});
+    hear();
     ticks(3);
     p.execute(cmd::SliderLireTemps_Change{40});
     EXPECT_EQ(f.cycle.periodBar.value, 40.0f);

@@ -350,15 +350,53 @@ TEST_F(RadioLinkTest, PortHeldByAnotherProgramAtSpeechStart) {
     serial.held = {2};
     EXPECT_FALSE(radio.keyForStart());
     EXPECT_EQ(take(), QStringList({"open 2", "open 2"})); // one more try
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].text.contains("utilisé par un autre programme"));
+    ASSERT_EQ(dialogs.notices.size(), 1);
+    EXPECT_TRUE(dialogs.notices[0].contains("utilisé par un autre programme"));
+    EXPECT_TRUE(dialogs.messages.empty()); // nothing waits for an answer
 
     // Freed in between: the second open succeeds, no message.
-    dialogs.messages.clear();
+    dialogs.notices.clear();
     serial.held.clear();
     serial.present = {};
     EXPECT_TRUE(radio.keyForStart()); // no port at all: not an 8005, keying just fails
+    EXPECT_TRUE(dialogs.notices.empty());
+}
+
+TEST_F(RadioLinkTest, APortHeldAtEverySendingIsSaidOnceAndTheCycleGoesOn) {
+    chooseFile();
+    choosePort("1");
+    serial.held = {1};
+    p.execute(cmd::SliderLireTemps_Change{7});
+    p.execute(cmd::BTPlay_Click{});
+    // Three periods with the port held: every file plays, unkeyed, and the
+    // operator is told once.
+    for (int i = 0; i < 3 * 8; ++i) {
+        clock.advanceMs(1000);
+        p.tick(Tick::FileCountdown);
+        if (player.playing) {
+            player.playing = false;
+            player.onFinished();
+        }
+    }
+    EXPECT_EQ(player.plays, 4);
+    EXPECT_EQ(dialogs.notices.size(), 1);
     EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_FALSE(f.radio.keyed);
+    // Freed: the next sending is keyed; held again, it is news again.
+    serial.held.clear();
+    for (int i = 0; i < 8; ++i) {
+        clock.advanceMs(1000);
+        p.tick(Tick::FileCountdown);
+    }
+    EXPECT_TRUE(f.radio.keyed);
+    player.onFinished();
+    serial.close();
+    serial.held = {1};
+    for (int i = 0; i < 8; ++i) {
+        clock.advanceMs(1000);
+        p.tick(Tick::FileCountdown);
+    }
+    EXPECT_EQ(dialogs.notices.size(), 2);
 }
 
 TEST_F(RadioLinkTest, FileSendingsAreKeyedFromBeforeTheFirstSampleToTheEnd) {

@@ -86,6 +86,10 @@ QStringList windowsKeysInOrder() {
     return keys;
 }
 
+// The station's own keys, in the order they are written after the Windows
+// sections.
+const QStringList kStationKeys{"[Station]", "DelaiPTT", "MaintienPTT", "DureeMaxEmission"};
+
 QByteArray paramsFile(const std::vector<std::pair<int, QString>>& values,
                       const QString& extra = QString()) {
     QString s = "[Params]\r\n";
@@ -126,7 +130,7 @@ TEST_F(SettingsTest, NoFileStartsOnDefaultsAndTheFirstSaveWritesEveryKeyInOrder)
     EXPECT_FALSE(QFile::exists(path())) << "reading never creates the file";
 
     r.p.Form_Unload();
-    EXPECT_EQ(keysInOrder(readAll(path())), windowsKeysInOrder());
+    EXPECT_EQ(keysInOrder(readAll(path())), windowsKeysInOrder() + kStationKeys);
 }
 
 TEST_F(SettingsTest, EverySettingSurvivesSaveAndRestart) {
@@ -363,7 +367,7 @@ TEST_F(SettingsTest, ACorruptFileIsKeptAsideAndTheProgramStartsOnDefaults) {
     EXPECT_EQ(readAll(path() + ".bad"), junk);
     EXPECT_EQ(r.f.options.priorityIndex, 2);
     r.p.Form_Unload();
-    EXPECT_EQ(keysInOrder(readAll(path())).size(), 2 + 66 + 5);
+    EXPECT_EQ(keysInOrder(readAll(path())), windowsKeysInOrder() + kStationKeys);
     EXPECT_EQ(readAll(path() + ".bad"), junk) << "the kept file is never overwritten";
 }
 
@@ -484,9 +488,8 @@ TEST_F(SettingsTest, StationKeysAreWrittenAfterTheWindowsSectionsAndSurviveARest
         r.p.params().station["Niveau"] = "12";
         r.p.Form_Unload();
     }
-    QStringList expected = windowsKeysInOrder();
-    expected << "[Station]"
-             << "Niveau"
+    QStringList expected = windowsKeysInOrder() + kStationKeys;
+    expected << "Niveau"
              << "EntreeAudio";
     EXPECT_EQ(keysInOrder(readAll(path())), expected);
 
@@ -511,9 +514,10 @@ TEST_F(SettingsTest, UnknownStationKeysAndSectionsSurviveASave) {
                              "CbRacc0=65", "[Inconnue]", "X=1", "Param8=DTR"})
         EXPECT_TRUE(written.contains(line)) << line << "\n" << written.toStdString();
     const QStringList keys = keysInOrder(written);
-    EXPECT_EQ(keys.mid(0, 5),
-              (QStringList{"[Station]", "VersionFuture", "niveau", "Autre", "EntreeAudio"}))
+    EXPECT_EQ(keys.mid(0, 4), (QStringList{"[Station]", "VersionFuture", "niveau", "Autre"}))
         << "the section keeps its place and its keys their order and spelling";
+    EXPECT_TRUE(keys.contains("EntreeAudio"));
+    EXPECT_EQ(keys.count("niveau") + keys.count("Niveau"), 1);
 }
 
 TEST_F(SettingsTest, AFailedWriteAtShutDownIsKnown) {

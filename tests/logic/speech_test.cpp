@@ -130,10 +130,10 @@ TEST_F(SpeechTest, SpeedAndVolumeSliders) {
     EXPECT_EQ(f.speech.speedLabel, "120 mot(s)/min.");
     EXPECT_EQ(p.params().get(30), "120");
     EXPECT_EQ(engine.speed, 120);
-    // Refused by the engine: stored and shown all the same, the engine keeps 120.
+    // Refused by the engine: stored, and shown as refused; the engine keeps 120.
     engine.minSpeed = 100;
     p.execute(cmd::SliderVoixSpeed_Change{20});
-    EXPECT_EQ(f.speech.speedLabel, "20 mot(s)/min.");
+    EXPECT_EQ(f.speech.speedLabel, "20 mot(s)/min. (refusée)");
     EXPECT_EQ(p.params().get(30), "20");
     EXPECT_EQ(engine.speed, 120);
 
@@ -268,7 +268,8 @@ TEST_F(SpeechTest, HeldPortAtSpeechStartSkipsTheRestOnce) {
     engine.started();
     EXPECT_EQ(serial.log.filter("open 1").size(), 2); // keyed, then one more open
     EXPECT_TRUE(f.speech.textEnabled);                // the remaining steps skipped
-    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.notices.size(), 1);
+    EXPECT_TRUE(dialogs.messages.empty());
     engine.finished();
     EXPECT_FALSE(serial.rts);
 }

@@ -60,6 +60,7 @@ protected:
             finishedAt = Clock::now();
         };
         player.onDurationKnown = [this] { ++durationNotices; };
+        player.onOutputFailed = [this] { ++outputFailures; };
     }
 
     QString tone(const QString& name, ToneFormat format, const Tone& t) {
@@ -94,6 +95,7 @@ protected:
     SndfilePlayer player;
     NullSinkRecorder recorder;
     int finished = 0;
+    int outputFailures = 0;
     Clock::time_point finishedAt;
     int durationNotices = 0;
 };
@@ -346,9 +348,12 @@ TEST_F(PlayerTest, AStalledOutputStillEndsThePlay) {
     ASSERT_TRUE(waitHeard(0.1));
     {
         const FrozenServer frozen(server);
-        // The transmitter must not stay keyed because the server hangs.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
+        // The transmitter must not stay keyed because the server hangs: the
+        // play ends, as a failure of the output, with its reason.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outputFailures == 1; }, 10000));
+        EXPECT_EQ(finished, 0);
         EXPECT_FALSE(player.isPlaying());
+        EXPECT_EQ(player.outputProblem(), "la sortie audio ne prend plus d'échantillons");
     }
     QTest::qWait(200); // the server catches up before the next test
 }
@@ -525,11 +530,12 @@ TEST(PlayerWithoutFile, FailsToPlay) {
     player.open(path);
     ok = ok && std::abs(player.duration() - 0.3) < 1e-9;
     const PlayResult result = player.play();
-    // Either refused, or "played" to nobody and ended.
+    // Either refused as no output (the file is fine), with the reason, or
+    // "played" to nobody and ended.
     if (result == PlayResult::Started)
         ok = ok && QTest::qWaitFor([&] { return finished == 1; }, 10000);
     else
-        ok = ok && result == PlayResult::NothingToPlay;
+        ok = ok && result == PlayResult::NoOutput && !player.outputProblem().isEmpty();
     std::fflush(nullptr);
     std::_Exit(ok ? 0 : 1);
 }

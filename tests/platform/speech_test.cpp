@@ -157,6 +157,7 @@ struct Reports {
     int started = 0;
     int finished = 0;
     QStringList errors;
+    std::vector<SpeechFailure> failures;
     std::vector<std::string> order;
     Clock::time_point startedAt;
     Clock::time_point finishedAt;
@@ -174,9 +175,10 @@ struct Reports {
             ++finished;
             finishedAt = Clock::now();
         };
-        engine.onError = [this](const QString& e) {
+        engine.onError = [this](SpeechFailure failure, const QString& e) {
             note("error");
             errors << e;
+            failures.push_back(failure);
             errorAt = Clock::now();
         };
     }
@@ -866,9 +868,10 @@ TEST(EspeakData, AnEngineAskingForOtherDataThanThatInUseIsNotAvailable) {
         const std::string name = QFileInfo(dir).fileName().toStdString();
         EspeakEngine engine(dir);
         int callbacks = 0;
+        QStringList errors;
         engine.onStarted = [&] { ++callbacks; };
         engine.onFinished = [&] { ++callbacks; };
-        engine.onError = [&](const QString&) { ++callbacks; };
+        engine.onError = [&](SpeechFailure, const QString& why) { errors << why; };
         check(!engine.available(), name + ": available");
         check(!engine.unavailableReason().isEmpty(), name + ": no reason given");
         check(engine.voiceCount() == 0, name + ": voices listed");
@@ -876,10 +879,12 @@ TEST(EspeakData, AnEngineAskingForOtherDataThanThatInUseIsNotAvailable) {
         check(engine.selectVoice(0) == SpeechResult::NotCreated, name + ": selectVoice");
         check(engine.setSpeed(150) == SpeechResult::NotCreated, name + ": setSpeed");
         engine.setVolume(50);
+        // Whoever waits for the speech's end hears that none comes, and why.
         engine.speak(QStringLiteral("Bonjour"));
-        static_cast<void>(QTest::qWaitFor([&] { return callbacks > 0; }, 1000));
+        check(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 5000), name + ": no error");
         engine.stop();
         check(callbacks == 0, name + ": callbacks");
+        check(errors == QStringList{engine.unavailableReason()}, name + ": error given");
         std::fprintf(stderr, "%s: %s\n", name.c_str(),
                      engine.unavailableReason().toUtf8().constData());
     }
@@ -892,7 +897,7 @@ TEST(EspeakData, AnEngineAskingForOtherDataThanThatInUseIsNotAvailable) {
     std::_Exit(ok ? 0 : 1);
 }
 
-TEST(EspeakWithoutDataDeathTest, IsNotCreatedAndSaysNothing) {
+TEST(EspeakWithoutDataDeathTest, IsNotCreatedAndSaysWhyWhenAskedToSpeak) {
     EXPECT_EXIT(startWithoutData(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -58,12 +58,19 @@ public:
             onDurationKnown();
     }
     std::function<void()> onPlay; // called as each play starts
+    // Set: every play finds no sound output, for this reason.
+    QString noOutput;
+    int leadMs = 0;
     PlayResult play() override {
         if (onPlay)
             onPlay();
         if (openName.isEmpty()) {
             ++failedPlays;
             return PlayResult::NothingToPlay;
+        }
+        if (!noOutput.isEmpty()) {
+            ++failedPlays;
+            return PlayResult::NoOutput;
         }
         ++plays;
         playing = true;
@@ -92,6 +99,8 @@ public:
     int volume() const override { return vol; }
     void setMute(bool m) override { muted = m; }
     bool mute() const override { return muted; }
+    void setLeadSilenceMs(int ms) override { leadMs = ms; }
+    QString outputProblem() const override { return noOutput; }
 
 private:
     const FakeClock* clock_;
@@ -126,6 +135,8 @@ public:
         openRequests.emplace_back(title, filter);
         return openResults.isEmpty() ? QString() : openResults.takeFirst();
     }
+    QStringList notices; // shown without waiting
+    void notify(const QString& text) override { notices << text; }
 };
 
 // A speech engine with a table of voices; speaking is instantaneous and the
@@ -146,6 +157,8 @@ public:
     int speed = 150;
     int minSpeed = 80, maxSpeed = 450;
     int volume = 100;
+    int leadMs = 0;
+    QString reason = QStringLiteral("moteur absent");
 
     void speak(const QString& text) override { spoken << text; }
     void stop() override { ++stops; }
@@ -169,7 +182,13 @@ public:
         return SpeechResult::Ok;
     }
     void setVolume(int percent) override { volume = percent; }
+    void setLeadSilenceMs(int ms) override { leadMs = ms; }
+    QString unavailableReason() const override { return created ? QString() : reason; }
 
+    void failed(SpeechFailure failure, const QString& why) {
+        if (onError)
+            onError(failure, why);
+    }
     void started() {
         if (onStarted)
             onStarted();

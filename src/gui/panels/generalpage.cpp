@@ -3,15 +3,18 @@
 #include "gui/panels/panelhelpers.h"
 #include "gui/widgets.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 
 namespace ondrix {
 
@@ -72,7 +75,10 @@ GeneralPage::GeneralPage(MainPresenter& presenter, QWidget* parent)
 
     addInputs({serialKeyingOption_, voxKeyingOption_, pttLineCombo_, portCombo_, searchPortsButton_,
                testButton_, pttLockButton_, carrierDetectBox_, carrierLineCombo_, stopSearchButton_,
-               recordBox_});
+               recordBox_, pttLeadBox_, pttTailBox_, transmitLimitBox_});
+    // A test button disabled while held (a time window starts the cycle)
+    // never sees the mouse come up: the application's own events tell.
+    qApp->installEventFilter(this);
     connect(serialKeyingOption_, &QRadioButton::clicked, this,
             [&presenter] { presenter.execute(cmd::OptPORTCOM_Click{}); });
     connect(voxKeyingOption_, &QRadioButton::clicked, this,
@@ -91,6 +97,13 @@ GeneralPage::GeneralPage(MainPresenter& presenter, QWidget* parent)
             [&presenter] { presenter.execute(cmd::CMDTest_MouseUp{}); });
     connect(pttLockButton_, &ImageButton::clicked, this,
             [&presenter] { presenter.execute(cmd::PTTLock_Click{}); });
+    connect(pttLeadBox_, &QSpinBox::valueChanged, this,
+            [&presenter](int ms) { presenter.execute(cmd::DelaiPTT_Change{ms}); });
+    connect(pttTailBox_, &QSpinBox::valueChanged, this,
+            [&presenter](int ms) { presenter.execute(cmd::MaintienPTT_Change{ms}); });
+    connect(transmitLimitBox_, &QSpinBox::valueChanged, this, [&presenter](int seconds) {
+        presenter.execute(cmd::DureeMaxEmission_Change{seconds});
+    });
     connect(carrierDetectBox_, &QCheckBox::clicked, this,
             [&presenter](bool checked) { presenter.execute(cmd::ChkCOR_Click{checked}); });
     connect(carrierLineCombo_, &QComboBox::activated, this,
@@ -117,6 +130,26 @@ void GeneralPage::buildSerialPanel() {
     carrierDetectBox_ = named<QCheckBox>("ChkCOR", QStringLiteral("COR Mode :"));
     carrierLineCombo_ = named<QComboBox>("ComboModeCOMCOR");
     carrierLight_ = named<IndicatorLight>("ShapeCOR");
+    pttLeadBox_ = named<QSpinBox>("DelaiPTT");
+    pttLeadBox_->setRange(0, RadioLinkState::kMaxLeadMs);
+    pttLeadBox_->setSingleStep(10);
+    pttLeadBox_->setSuffix(QStringLiteral(" ms"));
+    pttLeadBox_->setToolTip(
+        QStringLiteral("Délai entre l'activation du PTT et le début du message, le temps que "
+                       "l'émetteur passe en émission"));
+    pttTailBox_ = named<QSpinBox>("MaintienPTT");
+    pttTailBox_->setRange(0, RadioLinkState::kMaxTailMs);
+    pttTailBox_->setSingleStep(50);
+    pttTailBox_->setSuffix(QStringLiteral(" ms"));
+    pttTailBox_->setToolTip(
+        QStringLiteral("Maintien du PTT après la fin du message (relais, liaisons)"));
+    transmitLimitBox_ = named<QSpinBox>("DureeMaxEmission");
+    transmitLimitBox_->setRange(0, RadioLinkState::kMaxTransmitLimitS);
+    transmitLimitBox_->setSuffix(QStringLiteral(" s"));
+    transmitLimitBox_->setSpecialValueText(QStringLiteral("aucune"));
+    transmitLimitBox_->setToolTip(
+        QStringLiteral("Au-delà de cette durée d'émission continue, l'émetteur est relâché et le "
+                       "cycle arrêté (10 à 3600 s, 0 : aucune limite)"));
 
     auto* portCaption = named<QLabel>("LblPortCom", QStringLiteral("Port COM :"));
     portCaption->setBuddy(portCombo_);
@@ -137,6 +170,20 @@ void GeneralPage::buildSerialPanel() {
     carrierRow->addWidget(carrierLineCombo_);
     carrierRow->addWidget(carrierLight_);
     carrierRow->addStretch();
+    auto* timingRow = row();
+    for (auto [caption, box] : {std::pair{QStringLiteral("Délai PTT :"), pttLeadBox_},
+                                std::pair{QStringLiteral("Maintien :"), pttTailBox_},
+                                std::pair{QStringLiteral("Émission max. :"), transmitLimitBox_}}) {
+        // A value typed is applied once complete (Enter, focus out, arrows):
+        // "30" must not pass through "3".
+        box->setKeyboardTracking(false);
+        auto* label = new QLabel(caption);
+        label->setBuddy(box);
+        timingRow->addWidget(label);
+        timingRow->addWidget(box);
+        timingRow->addSpacing(10);
+    }
+    timingRow->addStretch();
     auto* l = new QGridLayout;
     l->setContentsMargins(0, 0, 0, 0);
     l->setHorizontalSpacing(6);
@@ -145,6 +192,7 @@ void GeneralPage::buildSerialPanel() {
     l->addLayout(portRow, 0, 1);
     l->addWidget(carrierDetectBox_, 1, 0);
     l->addLayout(carrierRow, 1, 1);
+    l->addLayout(timingRow, 2, 1);
     serialPanel_->setLayout(l);
 }
 
@@ -216,6 +264,9 @@ void GeneralPage::drawKeying(const StationState& state) {
     }
     pttLockButton_->setToolTip(pttLockToolTip(radio));
     pttLight_->setColour(toQColor(indicatorColour(radio.keyed)));
+    pttLeadBox_->setValue(radio.pttLeadMs);
+    pttTailBox_->setValue(radio.pttTailMs);
+    transmitLimitBox_->setValue(radio.transmitLimitS);
     carrierDetectBox_->setChecked(radio.carrierDetectOn);
     renderCombo(carrierLineCombo_, radio.carrierLine);
     carrierLight_->setColour(toQColor(indicatorColour(radio.carrierPresent)));
@@ -223,6 +274,16 @@ void GeneralPage::drawKeying(const StationState& state) {
     setPanelText(voxLabel_, radio.voxLabel);
     setPanelText(portSearchLabel_, radio.searchLabel);
     renderProgress(portSearchProgress_, radio.searchProgress);
+}
+
+bool GeneralPage::eventFilter(QObject* watched, QEvent* event) {
+    // The button itself sees its release whenever it can; only a release it
+    // cannot see (disabled, or let go while it was) is passed on here.
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        presenter_.state().radio.testHeld && !testButton_->isDown() && !DrawingScope::active())
+        presenter_.execute(cmd::CMDTest_MouseUp{});
+    return Panel::eventFilter(watched, event);
 }
 
 } // namespace ondrix

@@ -10,6 +10,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 namespace ondrix {
 
@@ -32,6 +33,7 @@ private:
     void buildVoxPanel();
     void buildPortSearchPanel();
     void drawKeying(const StationState& state);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QGroupBox* frame_ = nullptr;
     QRadioButton* serialKeyingOption_ = nullptr;
@@ -49,6 +51,10 @@ private:
     QComboBox* carrierLineCombo_ = nullptr;
     IndicatorLight* carrierLight_ = nullptr;
     bool testButtonGreen_ = false; // the test button wears the held colour
+    // Lead and tail of the keyed line (ms), longest keying (s).
+    QSpinBox* pttLeadBox_ = nullptr;
+    QSpinBox* pttTailBox_ = nullptr;
+    QSpinBox* transmitLimitBox_ = nullptr;
 
     QGroupBox* voxPanel_ = nullptr;
     QLabel* voxLabel_ = nullptr;
