@@ -493,6 +493,23 @@ TEST_F(MainWindowTest, TestButtonKeysWhileHeldAndTurnsGreen) {
     expectReleased();
 }
 
+TEST_F(MainWindowTest, TestButtonReleasedWhileItsFrameIsDisabledStillReleases) {
+    searchPorts({1});
+    auto& button = widget<QPushButton>("CMDTest");
+    QTest::mousePress(&button, Qt::LeftButton);
+    ASSERT_TRUE(serial.rts);
+    // A cycle starts under the operator's finger (a time window opens): the
+    // frame, and the button with it, is disabled while held.
+    presenter.execute(cmd::TabS12_Click{});
+    presenter.execute(cmd::TxtSynthese_Change{"Bonjour"});
+    presenter.execute(cmd::BTPlay_Click{});
+    ASSERT_TRUE(presenter.state().cycle.running);
+    ASSERT_FALSE(button.isEnabled());
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    EXPECT_FALSE(presenter.state().radio.testHeld);
+    EXPECT_FALSE(serial.rts) << "the line stays keyed until the next sending";
+}
+
 TEST_F(MainWindowTest, PadlockHoldsTheTransmitterKeyed) {
     searchPorts({1});
     auto& lock = widget<QAbstractButton>("PTTLock");
