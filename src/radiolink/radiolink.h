@@ -70,6 +70,10 @@ public:
     bool keyForStart();
     void releaseAtEnd();
     void cableUnplugged();
+    // At start-up, once the settings are applied: unless keying by VOX, the
+    // saved port is selected, or searched for when serial keying was chosen
+    // and no port saved. Nothing is opened.
+    void selectSavedPort();
     // At shut-down: the lines dropped and the port closed.
     void closePort();
 

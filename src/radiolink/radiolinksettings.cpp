@@ -36,6 +36,13 @@ void RadioLink::declareSettings(SettingsRegistry& registry) {
             OptPORTCOM_Click();
         }
     });
+    // Serial keying is the window's default, so choosing it writes nothing;
+    // written at every save, a fresh install's file still says it.
+    s.saver([this] {
+        params_.set(P::kKeying,
+                    radio_.serialKeying ? QStringLiteral("COM") : QStringLiteral("VOX ON"));
+    });
+
     s.apply(LoadStep::Radio, P::kCOR, [this](const SettingsApplying& a) {
         const bool cor = a.param(P::kCOR) == QLatin1String("COR ON");
         if (cor != radio_.carrierDetectOn) {

@@ -317,8 +317,16 @@ TEST_F(SettingsTest, SerialPortAtStartUpFollowsTheKeyingMode) {
     const std::vector<Case> cases{
         {"serial keying with a saved port", {{34, "COM"}, {44, "2"}}, false, 2},
         {"serial keying with none saved: the search runs", {{34, "COM"}}, true, 1},
+        {"older files' serial keying with a saved port", {{34, "VOX OFF"}, {44, "2"}}, false, 2},
         {"VOX: nothing touched", {{34, "VOX ON"}, {44, "2"}}, false, 0},
-        {"no keying mode: nothing touched", {{44, "2"}}, false, 0},
+        // Serial keying is the window's default, and choosing it again writes
+        // nothing: a fresh install's file has a port and no mode.
+        {"no keying mode with a saved port: that port", {{44, "2"}}, false, 2},
+        {"a keying mode the file does not know with a saved port: that port",
+         {{34, "Com"}, {44, "2"}},
+         false,
+         2},
+        {"no keying mode and no port: nothing touched", {}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -333,6 +341,68 @@ TEST_F(SettingsTest, SerialPortAtStartUpFollowsTheKeyingMode) {
             EXPECT_FALSE(r.serial.opened);
         }
         EXPECT_EQ(r.p.radio().chosenPort(), c.port);
+    }
+}
+
+// The operator of a fresh install finds and chooses a port: after a restart
+// the transmitter is keyed on it.
+TEST_F(SettingsTest, APortChosenOnAFreshInstallIsKeyedAfterARestart) {
+    {
+        Program r(dir.path());
+        r.p.start();
+        r.p.execute(cmd::IMGActualiser_Click{});
+        r.p.execute(cmd::PortComList_Change{"3"});
+        r.p.Form_Unload();
+    }
+    const QByteArray written = readAll(path());
+    EXPECT_TRUE(written.contains("Param34=COM\r\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("Param44=3\r\n"));
+
+    Program r(dir.path());
+    r.p.start();
+    EXPECT_EQ(r.p.radio().chosenPort(), 3);
+    r.p.execute(cmd::CMDTest_MouseDown{});
+    EXPECT_TRUE(r.serial.log.contains("open 3")) << r.serial.log.join(", ").toStdString();
+    EXPECT_TRUE(r.serial.rts);
+    EXPECT_TRUE(r.f.radio.keyed);
+}
+
+// Param34 is written from the keying chosen, whatever the file held, in the
+// texts the Windows version reads.
+TEST_F(SettingsTest, KeyingModeIsWrittenAtEverySave) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, QString>> values;
+        bool chooseVox;
+        bool chooseSerial;
+        const char* written;
+    };
+    const std::vector<Case> cases{
+        {"no file, nothing chosen", {}, false, false, "Param34=COM\r\n"},
+        {"older files' serial keying", {{34, "VOX OFF"}}, false, false, "Param34=COM\r\n"},
+        {"an unknown mode reads as serial keying",
+         {{34, "vox on"}},
+         false,
+         false,
+         "Param34=COM\r\n"},
+        {"VOX kept", {{34, "VOX ON"}}, false, false, "Param34=VOX ON\r\n"},
+        {"VOX chosen", {}, true, false, "Param34=VOX ON\r\n"},
+        {"serial keying chosen again after VOX", {{34, "VOX ON"}}, false, true, "Param34=COM\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir d;
+        if (!c.values.empty())
+            writeFile(d.filePath("parametres.ini"), paramsFile(c.values));
+        Program r(d.path());
+        r.p.start();
+        if (c.chooseVox)
+            r.p.execute(cmd::OptVOX_Click{});
+        if (c.chooseSerial)
+            r.p.execute(cmd::OptPORTCOM_Click{});
+        r.p.execute(cmd::Sauver_Click{});
+        const QByteArray written = readAll(d.filePath("parametres.ini"));
+        EXPECT_TRUE(written.contains(c.written)) << written.toStdString();
     }
 }
 
