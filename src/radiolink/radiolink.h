@@ -96,6 +96,8 @@ public:
     static constexpr int kWaitPerPortMs = 150;
 
     static const QString kMsgCableDebranche;
+    // [Station] key: the identity of the device behind the port chosen.
+    static const QString kPortSerieKey;
 
 private:
     // The keyed state, said when it changes.
@@ -107,6 +109,14 @@ private:
     // Points the link at the chosen port, closing it first when it is open on
     // another one (the link refuses a new number while open).
     void selectChosenPort();
+    // Remembers the device behind the port just chosen (PortSerie).
+    void rememberChosenDevice();
+    // Chooses a port as the list's change does, and lists it when the list
+    // does not hold it (no search has filled the list at start-up).
+    void selectShownPort(const QString& text);
+    // Chooses the adapter found absent at start-up once it is back.
+    // Returns whether it did.
+    bool takeUpMissingDevice();
 
     RadioLinkState& radio_;
     const CycleState& cycle_;
@@ -117,6 +127,8 @@ private:
     Services s_;
     int chosenPort_ = 0;
     bool recovering_ = false;
+    // The remembered adapter, absent at start-up and not replaced since.
+    QString missingDevice_;
 };
 
 } // namespace ondrix

@@ -1,9 +1,11 @@
-// The radio link's keys of the settings file: PTT line, keying mode, port,
-// carrier detect and the number of ports a search tries.
+// The radio link's keys of the settings file: PTT line, keying mode, port and
+// the device behind it, carrier detect and the number of ports a search tries.
 
 #include "radiolink/radiolink.h"
 
 namespace ondrix {
+
+const QString RadioLink::kPortSerieKey = QStringLiteral("PortSerie");
 
 void RadioLink::declareSettings(SettingsRegistry& registry) {
     using P = Params;
@@ -15,7 +17,10 @@ void RadioLink::declareSettings(SettingsRegistry& registry) {
         // Param42 is edited by hand to change how far a search goes.
         .param(P::kPortsToScan, QStringLiteral("32"))
         // Opened by the start-up once everything is applied.
-        .param(P::kPort);
+        .param(P::kPort)
+        // Port numbers follow the devices present: the device chosen is
+        // found again at start-up by this, whatever its number then.
+        .key(SettingKey::station(kPortSerieKey));
 
     s.apply(LoadStep::Radio, P::kPTTLine, [this](const SettingsApplying& a) {
         a.combo(radio_.pttLine, a.param(P::kPTTLine), "ComboModeCOMPTT",

@@ -86,6 +86,13 @@ QStringList windowsKeysInOrder() {
     return keys;
 }
 
+// Every key the program writes, in its written order: the Windows sections,
+// then the [Station] keys of the features.
+QStringList everyKeyInOrder() {
+    return windowsKeysInOrder() << "[Station]"
+                                << "PortSerie";
+}
+
 QByteArray paramsFile(const std::vector<std::pair<int, QString>>& values,
                       const QString& extra = QString()) {
     QString s = "[Params]\r\n";
@@ -126,7 +133,7 @@ TEST_F(SettingsTest, NoFileStartsOnDefaultsAndTheFirstSaveWritesEveryKeyInOrder)
     EXPECT_FALSE(QFile::exists(path())) << "reading never creates the file";
 
     r.p.Form_Unload();
-    EXPECT_EQ(keysInOrder(readAll(path())), windowsKeysInOrder());
+    EXPECT_EQ(keysInOrder(readAll(path())), everyKeyInOrder());
 }
 
 TEST_F(SettingsTest, EverySettingSurvivesSaveAndRestart) {
@@ -406,6 +413,186 @@ TEST_F(SettingsTest, KeyingModeIsWrittenAtEverySave) {
     }
 }
 
+namespace {
+
+const QString kAdapterA = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9XK2L-if00-port0";
+const QString kAdapterB = "/dev/serial/by-id/usb-Prolific_PL2303-if00-port0";
+const QString kAbsentA =
+    "Adaptateur série absent : " + kAdapterA +
+    ". L'émetteur ne sera commandé sur aucun autre port : rebranchez l'adaptateur ou "
+    "choisissez un port.";
+
+QString writtenValue(const QString& path, const QString& key) {
+    for (const QString& line : QString::fromUtf8(readAll(path)).split("\r\n")) {
+        if (line.startsWith(key + "="))
+            return line.mid(key.size() + 1);
+    }
+    return "(absent)";
+}
+
+} // namespace
+
+// Port numbers follow the devices present; the device chosen is remembered and
+// found again at start-up, and never silently replaced by another.
+TEST_F(SettingsTest, TheRememberedSerialDeviceWinsAtStartUp) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, QString>> values;
+        QString remembered;
+        // The devices present now, by number.
+        std::map<int, QString> devices;
+        int port;
+        QStringList shown;
+        QStringList said;
+        QString port44Written;
+        QString rememberedWritten;
+    };
+    const std::vector<Case> cases{
+        {"at its saved number",
+         {{34, "COM"}, {44, "3"}},
+         kAdapterA,
+         {{3, kAdapterA}},
+         3,
+         {"3"},
+         {},
+         "3",
+         kAdapterA},
+        {"moved: its number now is chosen, shown and saved",
+         {{34, "COM"}, {44, "3"}},
+         kAdapterA,
+         {{1, kAdapterA}, {3, kAdapterB}},
+         1,
+         {"1"},
+         {"Adaptateur série " + kAdapterA + " : port 1 (port 3 enregistré)."},
+         "1",
+         kAdapterA},
+        {"absent, another adapter at its number: nothing chosen, said, both kept",
+         {{34, "COM"}, {44, "3"}},
+         kAdapterA,
+         {{3, kAdapterB}},
+         0,
+         {},
+         {kAbsentA},
+         "3",
+         kAdapterA},
+        {"absent with no port saved: no search either",
+         {{34, "COM"}},
+         kAdapterA,
+         {},
+         0,
+         {},
+         {kAbsentA},
+         "",
+         kAdapterA},
+        {"remembered with no port saved: found without a search",
+         {{34, "COM"}},
+         kAdapterA,
+         {{2, kAdapterA}},
+         2,
+         {"2"},
+         {"Adaptateur série " + kAdapterA + " : port 2."},
+         "2",
+         kAdapterA},
+        {"a file from before: the saved number, its device remembered from now on",
+         {{34, "COM"}, {44, "3"}},
+         {},
+         {{3, kAdapterB}},
+         3,
+         {"3"},
+         {},
+         "3",
+         kAdapterB},
+        {"VOX: nothing touched, nothing said",
+         {{34, "VOX ON"}, {44, "3"}},
+         kAdapterA,
+         {},
+         0,
+         {},
+         {},
+         "3",
+         kAdapterA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir d;
+        const QString file = d.filePath("parametres.ini");
+        writeFile(file,
+                  paramsFile(c.values, c.remembered.isNull()
+                                           ? QString()
+                                           : "[Station]\r\nPortSerie=" + c.remembered + "\r\n"));
+        Program r(d.path());
+        r.serial.identities = c.devices;
+        QStringList said;
+        r.p.events().subscribe([&said](const Event& e) {
+            if (e.kind == EventKind::Info || e.kind == EventKind::Error)
+                said << e.text;
+        });
+        r.p.start();
+        EXPECT_EQ(r.p.radio().chosenPort(), c.port);
+        EXPECT_EQ(r.f.radio.portList.items, c.shown);
+        EXPECT_EQ(r.f.radio.portList.text, c.shown.value(0));
+        EXPECT_EQ(said.join("\n").toStdString(), c.said.join("\n").toStdString());
+        const bool absent = c.said.contains(kAbsentA);
+        EXPECT_EQ(r.f.radio.portNotice.toStdString(),
+                  absent ? "Adaptateur série absent : "
+                           "usb-FTDI_FT232R_USB_UART_A9XK2L-if00-port0"
+                         : "");
+        if (absent) {
+            EXPECT_EQ(r.f.radio.portList.toolTip, kAdapterA);
+        }
+        EXPECT_FALSE(r.serial.log.contains("open 1")) << "no search";
+
+        // The test button keys the device chosen, or nothing.
+        r.serial.log.clear();
+        r.p.execute(cmd::CMDTest_MouseDown{});
+        EXPECT_EQ(r.f.radio.keyed, c.port != 0);
+        for (int n = 1; n <= 3; ++n) {
+            if (n != c.port) {
+                EXPECT_FALSE(r.serial.log.contains(QString("open %1").arg(n))) << n;
+            }
+        }
+        r.p.execute(cmd::CMDTest_MouseUp{});
+
+        r.p.Form_Unload();
+        EXPECT_EQ(writtenValue(file, "Param44").toStdString(), c.port44Written.toStdString());
+        EXPECT_EQ(writtenValue(file, "PortSerie").toStdString(), c.rememberedWritten.toStdString());
+    }
+}
+
+// The adapter absent at start-up is taken up at the first keying after it is
+// plugged in again, without a restart.
+TEST_F(SettingsTest, AnAbsentAdapterIsTakenUpWhenItComesBack) {
+    writeFile(path(),
+              paramsFile({{34, "COM"}, {44, "3"}}, "[Station]\r\nPortSerie=" + kAdapterA + "\r\n"));
+    Program r(dir.path());
+    r.serial.identities = {{3, kAdapterB}};
+    QStringList said;
+    r.p.events().subscribe([&said](const Event& e) {
+        if (e.kind == EventKind::Info || e.kind == EventKind::Error)
+            said << e.text;
+    });
+    r.p.start();
+    ASSERT_EQ(said, QStringList{kAbsentA});
+    r.p.execute(cmd::CMDTest_MouseDown{});
+    r.p.execute(cmd::CMDTest_MouseUp{});
+    EXPECT_FALSE(r.serial.log.contains("open 3"));
+    said.clear();
+
+    r.serial.identities = {{2, kAdapterA}, {3, kAdapterB}};
+    r.serial.log.clear();
+    r.p.execute(cmd::CMDTest_MouseDown{});
+    EXPECT_TRUE(r.f.radio.keyed);
+    EXPECT_EQ(r.serial.log.value(0), "open 2");
+    EXPECT_EQ(said, QStringList{"Adaptateur série retrouvé : " + kAdapterA + ", port 2."});
+    EXPECT_EQ(r.f.radio.portList.items, QStringList{"2"});
+    EXPECT_EQ(r.f.radio.portList.text, "2");
+    EXPECT_TRUE(r.f.radio.portNotice.isEmpty());
+    r.p.execute(cmd::CMDTest_MouseUp{});
+    r.p.Form_Unload();
+    EXPECT_EQ(writtenValue(path(), "Param44"), "2");
+    EXPECT_EQ(writtenValue(path(), "PortSerie"), kAdapterA);
+}
+
 TEST_F(SettingsTest, AccentsOfAWindowsFileAreRead) {
     writeFile(path(), "[Params]\r\nParam27=Priorit\xe9 \xe0 la balise\r\n"
                       "[Informations OM]\r\nParamOM0=J\xe9r\xf4me\r\nParamOM2=Rom\xe9o\r\n");
@@ -433,7 +620,7 @@ TEST_F(SettingsTest, ACorruptFileIsKeptAsideAndTheProgramStartsOnDefaults) {
     EXPECT_EQ(readAll(path() + ".bad"), junk);
     EXPECT_EQ(r.f.options.priorityIndex, 2);
     r.p.Form_Unload();
-    EXPECT_EQ(keysInOrder(readAll(path())).size(), 2 + 66 + 5);
+    EXPECT_EQ(keysInOrder(readAll(path())), everyKeyInOrder());
     EXPECT_EQ(readAll(path() + ".bad"), junk) << "the kept file is never overwritten";
 }
 
@@ -554,9 +741,8 @@ TEST_F(SettingsTest, StationKeysAreWrittenAfterTheWindowsSectionsAndSurviveARest
         r.p.params().station["Niveau"] = "12";
         r.p.Form_Unload();
     }
-    QStringList expected = windowsKeysInOrder();
-    expected << "[Station]"
-             << "Niveau"
+    QStringList expected = everyKeyInOrder();
+    expected << "Niveau"
              << "EntreeAudio";
     EXPECT_EQ(keysInOrder(readAll(path())), expected);
 
@@ -581,8 +767,8 @@ TEST_F(SettingsTest, UnknownStationKeysAndSectionsSurviveASave) {
                              "CbRacc0=65", "[Inconnue]", "X=1", "Param8=DTR"})
         EXPECT_TRUE(written.contains(line)) << line << "\n" << written.toStdString();
     const QStringList keys = keysInOrder(written);
-    EXPECT_EQ(keys.mid(0, 5),
-              (QStringList{"[Station]", "VersionFuture", "niveau", "Autre", "EntreeAudio"}))
+    EXPECT_EQ(keys.mid(0, 6), (QStringList{"[Station]", "VersionFuture", "niveau", "Autre",
+                                           "PortSerie", "EntreeAudio"}))
         << "the section keeps its place and its keys their order and spelling";
 }
 

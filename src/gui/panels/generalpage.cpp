@@ -117,6 +117,9 @@ void GeneralPage::buildSerialPanel() {
     carrierDetectBox_ = named<QCheckBox>("ChkCOR", QStringLiteral("COR Mode :"));
     carrierLineCombo_ = named<QComboBox>("ComboModeCOMCOR");
     carrierLight_ = named<IndicatorLight>("ShapeCOR");
+    portNotice_ = named<QLabel>("PortNotice");
+    portNotice_->setWordWrap(true);
+    portNotice_->hide();
 
     auto* portCaption = named<QLabel>("LblPortCom", QStringLiteral("Port COM :"));
     portCaption->setBuddy(portCombo_);
@@ -145,6 +148,7 @@ void GeneralPage::buildSerialPanel() {
     l->addLayout(portRow, 0, 1);
     l->addWidget(carrierDetectBox_, 1, 0);
     l->addLayout(carrierRow, 1, 1);
+    l->addWidget(portNotice_, 2, 0, 1, 2);
     serialPanel_->setLayout(l);
 }
 
@@ -197,6 +201,8 @@ void GeneralPage::drawKeying(const StationState& state) {
     portSearchPanel_->setVisible(radio.searchPanelVisible);
 
     renderCombo(portCombo_, radio.portList);
+    setPanelText(portNotice_, radio.portNotice);
+    portNotice_->setVisible(!radio.portNotice.isEmpty());
     renderCombo(pttLineCombo_, radio.pttLine);
     if (testButtonGreen_ != radio.testHeld) {
         testButtonGreen_ = radio.testHeld;

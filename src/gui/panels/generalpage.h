@@ -48,6 +48,8 @@ private:
     QCheckBox* carrierDetectBox_ = nullptr;
     QComboBox* carrierLineCombo_ = nullptr;
     IndicatorLight* carrierLight_ = nullptr;
+    // Shown while the adapter chosen for the port is absent.
+    QLabel* portNotice_ = nullptr;
     bool testButtonGreen_ = false; // the test button wears the held colour
 
     QGroupBox* voxPanel_ = nullptr;
