@@ -133,18 +133,7 @@ void MainPresenter::start() {
     reportUnreadableSettings();
     act([this] {
         state_.shell.loadingCaption = QStringLiteral("Application des raccourcis...");
-        // The serial port: the saved one, or a search when none was saved.
-        // "VOX OFF" is how older files say serial keying.
-        const QString keying = params_.get(Params::kKeying);
-        if (keying == QLatin1String("COM") || keying == QLatin1String("VOX OFF")) {
-            const QString port = params_.get(Params::kPort);
-            if (port.isEmpty()) {
-                state_.shell.loadingCaption = QStringLiteral("Détection des ports COM valide...");
-                radio_.ChercherPortsCOM();
-            } else {
-                radio_.PortComList_Change(port);
-            }
-        }
+        radio_.selectSavedPort();
         state_.speech.engineFailed = params_.get(Params::kSpeechFailure) == QLatin1String("Erreur");
         voices_.ChargerVoix();
         // The mode was applied before the failure mark was known.

@@ -128,6 +128,8 @@ private:
         }
         int portNumber() const override { return number_; }
         QString devicePath(int) const override { return {}; }
+        QString deviceIdentity(int) const override { return {}; }
+        int portNumberOf(const QString&) const override { return 0; }
         bool isOpen() const override { return false; }
         SerialResult open() override { return SerialResult::CannotOpen; }
         void close() override {}

@@ -1,5 +1,6 @@
 #include "platform/qtseriallink.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -91,6 +92,58 @@ bool openElsewhere(const char* device) {
     return found;
 }
 
+// Where udev links each serial adapter under a name made from its maker,
+// model and serial number.
+QString byIdFolder() {
+    return qEnvironmentVariableIsSet("ONDRIX_SERIAL_BY_ID")
+               ? qEnvironmentVariable("ONDRIX_SERIAL_BY_ID")
+               : QStringLiteral("/dev/serial/by-id");
+}
+
+// The device node a path leads to, links followed; empty when it leads
+// nowhere (an adapter pulled out leaves no node, or a dangling link).
+QString nodeOf(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    const QByteArray local = QFile::encodeName(path);
+    char node[PATH_MAX];
+    return realpath(local.constData(), node) ? QFile::decodeName(node) : QString();
+}
+
+QString entryOf(const QStringList& map, int number) {
+    return number >= 1 && number <= map.size() ? map.at(number - 1) : QString();
+}
+
+// A device of the map by the name it will keep: its by-id link when one
+// leads to it (the first by name, should there be several), else its path.
+QString identityOf(const QString& device) {
+    const QString node = nodeOf(device);
+    const QString folder = byIdFolder();
+    if (node.isEmpty() || folder.isEmpty())
+        return device;
+    const QDir dir(folder);
+    const QStringList links = dir.entryList(
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& link : links) {
+        if (nodeOf(dir.filePath(link)) == node)
+            return dir.filePath(link);
+    }
+    return device;
+}
+
+// The number of the device an identity names: the map's entry leading to the
+// same node. 0 when it leads nowhere or to no device of the map.
+int numberIn(const QStringList& map, const QString& identity) {
+    const QString node = nodeOf(identity);
+    if (node.isEmpty())
+        return 0;
+    for (int i = 0; i < map.size(); ++i) {
+        if (nodeOf(map.at(i)) == node)
+            return i + 1;
+    }
+    return 0;
+}
+
 bool lowerBothLines(int fd) {
     int bits = TIOCM_RTS | TIOCM_DTR;
     return ::ioctl(fd, TIOCMBIC, &bits) == 0;
@@ -110,6 +163,9 @@ void hangUpOnClose(int fd) {
 
 struct QtSerialLink::Impl {
     int number = 0;
+    // The identity of the device `number` stood for when chosen or first
+    // opened; empty while it has had none.
+    QString device;
     // Present while the port is open; a fresh one for each open, so a device
     // that went away is tried again from scratch.
     std::unique_ptr<QSerialPort> port;
@@ -167,7 +223,13 @@ QStringList QtSerialLink::portMap() {
 bool QtSerialLink::setPortNumber(int number) {
     if (d->port)
         return false;
+    // The same number again (the keying sets it before each open) keeps its
+    // device, wherever the map has put it since.
+    if (number == d->number && !d->device.isEmpty())
+        return true;
     d->number = number;
+    const QString path = entryOf(portMap(), number);
+    d->device = nodeOf(path).isEmpty() ? QString() : identityOf(path);
     return true;
 }
 
@@ -177,7 +239,20 @@ int QtSerialLink::portNumber() const {
 
 QString QtSerialLink::devicePath(int number) const {
     const QStringList map = portMap();
-    return number >= 1 && number <= map.size() ? map.at(number - 1) : QString();
+    if (number == d->number && !d->device.isEmpty())
+        return entryOf(map, numberIn(map, d->device));
+    return entryOf(map, number);
+}
+
+QString QtSerialLink::deviceIdentity(int number) const {
+    if (number == d->number && !d->device.isEmpty())
+        return d->device;
+    const QString path = entryOf(portMap(), number);
+    return path.isEmpty() ? QString() : identityOf(path);
+}
+
+int QtSerialLink::portNumberOf(const QString& identity) const {
+    return numberIn(portMap(), identity);
 }
 
 bool QtSerialLink::isOpen() const {
@@ -187,6 +262,7 @@ bool QtSerialLink::isOpen() const {
 SerialResult QtSerialLink::open() {
     if (d->port)
         return SerialResult::AlreadyOpen;
+    // The map is read again: the device may have come or gone since.
     const QString path = devicePath(d->number);
     if (path.isEmpty())
         return SerialResult::CannotOpen;
@@ -218,6 +294,8 @@ SerialResult QtSerialLink::open() {
     }
     hangUpOnClose(port->handle());
     d->port = std::move(port);
+    if (d->device.isEmpty())
+        d->device = identityOf(path);
     return SerialResult::Ok;
 }
 

@@ -33,7 +33,7 @@ void RadioLink::setKeyed(bool keyed) {
 }
 
 void RadioLink::selectChosenPort() {
-    if (chosenPort_ <= 0)
+    if (chosenPort_ <= 0 && !takeUpMissingDevice())
         return;
     if (s_.serial.isOpen() && s_.serial.portNumber() != chosenPort_)
         s_.serial.close();
@@ -314,6 +314,7 @@ void RadioLink::PortComList_Change(const QString& text) {
             chosenPort_ = static_cast<int>(n);
             if (!s_.serial.isOpen())
                 s_.serial.setPortNumber(chosenPort_);
+            rememberChosenDevice();
         }
     }
     combo.toolTip =

@@ -81,6 +81,10 @@ public:
     bool keyForStart();
     void releaseAtEnd();
     void cableUnplugged();
+    // At start-up, once the settings are applied: unless keying by VOX, the
+    // saved port is selected, or searched for when serial keying was chosen
+    // and no port saved. Nothing is opened.
+    void selectSavedPort();
     // At shut-down: the lines dropped and the port closed.
     void closePort();
 
@@ -105,6 +109,8 @@ public:
 
     static const QString kMsgCableDebranche;
     static const QString kMsgDureeMax;
+    // [Station] key: the identity of the device behind the port chosen.
+    static const QString kPortSerieKey;
 
 private:
     // The keyed state, said when it changes.
@@ -122,6 +128,14 @@ private:
     // Drops the line now, whatever asked for it; the lost-adapter recovery
     // when the lines cannot be set.
     bool releaseNow();
+    // Remembers the device behind the port just chosen (PortSerie).
+    void rememberChosenDevice();
+    // Chooses a port as the list's change does, and lists it when the list
+    // does not hold it (no search has filled the list at start-up).
+    void selectShownPort(const QString& text);
+    // Chooses the adapter found absent at start-up once it is back.
+    // Returns whether it did.
+    bool takeUpMissingDevice();
 
     RadioLinkState& radio_;
     const CycleState& cycle_;
@@ -135,6 +149,8 @@ private:
     // The port held by another program is said once until a keying succeeds.
     bool heldPortSaid_ = false;
     qint64 keyedSinceMs_ = 0;
+    // The remembered adapter, absent at start-up and not replaced since.
+    QString missingDevice_;
 };
 
 } // namespace ondrix

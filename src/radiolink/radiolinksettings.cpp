@@ -1,6 +1,6 @@
-// The radio link's keys of the settings file: PTT line, keying mode, port,
-// carrier detect, the number of ports a search tries, and the timing of the
-// keyed line ([Station]: the Windows version has none).
+// The radio link's keys of the settings file: PTT line, keying mode, port and
+// the device behind it, carrier detect, the number of ports a search tries,
+// and the timing of the keyed line ([Station]: the Windows version has none).
 
 #include "radiolink/radiolink.h"
 
@@ -17,6 +17,8 @@ const QString kTail = QStringLiteral("MaintienPTT");
 const QString kLimit = QStringLiteral("DureeMaxEmission");
 } // namespace
 
+const QString RadioLink::kPortSerieKey = QStringLiteral("PortSerie");
+
 void RadioLink::declareSettings(SettingsRegistry& registry) {
     using P = Params;
     auto s = registry.owner(QStringLiteral("radio link"));
@@ -28,6 +30,9 @@ void RadioLink::declareSettings(SettingsRegistry& registry) {
         .param(P::kPortsToScan, QStringLiteral("32"))
         // Opened by the start-up once everything is applied.
         .param(P::kPort)
+        // Port numbers follow the devices present: the device chosen is
+        // found again at start-up by this, whatever its number then.
+        .key(SettingKey::station(kPortSerieKey))
         .key(SettingKey::station(kLead), QStringLiteral("0"), isCount)
         .key(SettingKey::station(kTail), QStringLiteral("0"), isCount)
         .key(SettingKey::station(kLimit), QStringLiteral("0"), isCount);
@@ -51,6 +56,13 @@ void RadioLink::declareSettings(SettingsRegistry& registry) {
             OptPORTCOM_Click();
         }
     });
+    // Serial keying is the window's default, so choosing it writes nothing;
+    // written at every save, a fresh install's file still says it.
+    s.saver([this] {
+        params_.set(P::kKeying,
+                    radio_.serialKeying ? QStringLiteral("COM") : QStringLiteral("VOX ON"));
+    });
+
     s.apply(LoadStep::Radio, P::kCOR, [this](const SettingsApplying& a) {
         const bool cor = a.param(P::kCOR) == QLatin1String("COR ON");
         if (cor != radio_.carrierDetectOn) {

@@ -24,12 +24,21 @@ public:
     virtual ~SerialLink() = default;
 
     // Selects the port (1 = first port of the port map) for the next open.
-    // Refused (false) while the port is open.
+    // Refused (false) while the port is open. The number keeps the device it
+    // stood for when chosen (or first opened, if it had none): devices that
+    // come and go later never make it open another one.
     virtual bool setPortNumber(int number) = 0;
     virtual int portNumber() const = 0;
     // The device a port number stands for, for the operator to see; empty when
     // the number is outside the port map.
     virtual QString devicePath(int number) const = 0;
+    // A name for that device that stays its own when other devices come and
+    // go, so the operator's choice can be found again after a restart; empty
+    // when the number has no device behind it.
+    virtual QString deviceIdentity(int number) const = 0;
+    // The number the device named by deviceIdentity() has now; 0 when it is
+    // absent.
+    virtual int portNumberOf(const QString& identity) const = 0;
 
     virtual bool isOpen() const = 0;
     virtual SerialResult open() = 0;

@@ -17,6 +17,8 @@ struct RadioLinkState {
     bool searchPanelVisible = false;
     QString voxLabel = QStringLiteral("Activer le mode Vox sur\nvotre transmetteur.");
     ComboState portList;
+    // Said on the serial panel while the adapter chosen for the port is absent.
+    QString portNotice;
     ProgressBarState searchProgress{0.0f, 32.0f, 0.0f};
     QString searchLabel = QStringLiteral("Analyse du port COM\nen cours...");
     TimerState searchRetryTimer{false, 500};

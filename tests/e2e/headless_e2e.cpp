@@ -393,6 +393,79 @@ TEST_F(TwoCopies, BothRunWhenSeveralCopiesAreAllowed) {
     EXPECT_EQ(two.waitExit(kPatienceMs), 0) << two.err().toStdString();
 }
 
+namespace {
+
+// Two adapters on ptys, and the by-id folder udev would make for them.
+class RememberedAdapter : public HeadlessEndToEnd {
+protected:
+    void SetUp() override {
+        HeadlessEndToEnd::SetUp();
+        ASSERT_TRUE(shimDir.isValid() && byId.isValid());
+        ASSERT_TRUE(other.isValid() && chosen.isValid());
+        qputenv("ONDRIX_MODEMSHIM_DIR", QFile::encodeName(shimDir.path()));
+        qputenv("ONDRIX_SERIAL_BY_ID", QFile::encodeName(byId.path()));
+        adapter = byId.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART_A9XK2L-if00-port0"));
+        // A file cycle keyed on RTS, saved when the adapter was port 1.
+        writeSettings(dir.path(), {{"Param0", tone},
+                                   {"Param25", "1"},
+                                   {"Param28", "6"},
+                                   {"Param34", "COM"},
+                                   {"Param44", "1"}});
+        QFile f(ini());
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("[Station]\nPortSerie=" + QFile::encodeName(adapter) + '\n');
+    }
+    void TearDown() override { qunsetenv("ONDRIX_SERIAL_BY_ID"); }
+    QByteArray ports() const { return QFile::encodeName(other.path() + ',' + chosen.path()); }
+
+    QTemporaryDir shimDir;
+    QTemporaryDir byId;
+    QString adapter;
+    Pty other;  // port 1 now: another interface
+    Pty chosen; // the adapter the operator chose, port 2 now
+};
+
+} // namespace
+
+TEST_F(RememberedAdapter, IsKeyedAtTheNumberItHasNow) {
+    ASSERT_TRUE(QFile::link(chosen.path(), adapter));
+    Beacon beacon(dir.path(), ports());
+    ASSERT_TRUE(beacon.waitForLine(QStringLiteral("PTT relâché"), kPatienceMs))
+        << beacon.out().toStdString();
+    EXPECT_TRUE(beacon.out().contains(QStringLiteral("Adaptateur série ") + adapter +
+                                      QStringLiteral(" : port 2 (port 1 enregistré).")))
+        << beacon.out().toStdString();
+    EXPECT_FALSE(ModemLines(shimDir.path(), chosen.number()).log().empty());
+    EXPECT_TRUE(ModemLines(shimDir.path(), other.number()).log().empty())
+        << "another interface keyed";
+    beacon.terminate();
+    EXPECT_EQ(beacon.waitExit(kPatienceMs), 0) << beacon.err().toStdString();
+    const auto written = readIni(ini());
+    EXPECT_EQ(written.value(QStringLiteral("Params")).value(QStringLiteral("Param44")), "2");
+    EXPECT_EQ(written.value(QStringLiteral("Station")).value(QStringLiteral("PortSerie")), adapter);
+}
+
+TEST_F(RememberedAdapter, AbsentItIsSaidAndNothingElseIsKeyed) {
+    // Unplugged: udev has removed its link.
+    OpenWatch opens(other.path());
+    ASSERT_TRUE(opens.isValid());
+    Beacon beacon(dir.path(), ports());
+    ASSERT_TRUE(beacon.waitForLine(QStringLiteral("Émission du fichier"), kPatienceMs))
+        << beacon.out().toStdString();
+    EXPECT_EQ(beacon.lines().filter(QStringLiteral("Adaptateur série absent : ") + adapter).size(),
+              1)
+        << beacon.out().toStdString();
+    EXPECT_FALSE(beacon.out().contains(QStringLiteral("PTT activé")));
+    EXPECT_EQ(opens.opens(), 0) << "the saved number's device was opened";
+    EXPECT_TRUE(ModemLines(shimDir.path(), other.number()).log().empty());
+    EXPECT_TRUE(ModemLines(shimDir.path(), chosen.number()).log().empty());
+    beacon.terminate();
+    EXPECT_EQ(beacon.waitExit(kPatienceMs), 0) << beacon.err().toStdString();
+    const auto written = readIni(ini());
+    EXPECT_EQ(written.value(QStringLiteral("Params")).value(QStringLiteral("Param44")), "1");
+    EXPECT_EQ(written.value(QStringLiteral("Station")).value(QStringLiteral("PortSerie")), adapter);
+}
+
 int main(int argc, char** argv) {
     // The children inherit the modem-line shim with the environment.
     ensureModemShim(argv);

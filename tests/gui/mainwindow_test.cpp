@@ -456,6 +456,13 @@ TEST_F(MainWindowTest, PortListOffersTheFoundPortsAndShowsTheirDevices) {
     EXPECT_EQ(ports.currentText(), "2");
     EXPECT_EQ(ports.toolTip(), "/dev/fake2");
     EXPECT_TRUE(shown("FrmPortCom"));
+    EXPECT_FALSE(shown("PortNotice"));
+    presenter.state().radio.portNotice = QStringLiteral("Adaptateur série absent : usb-A");
+    window.render();
+    EXPECT_TRUE(shown("PortNotice")) << "an absent adapter is said on the page";
+    presenter.state().radio.portNotice.clear();
+    window.render();
+    EXPECT_FALSE(shown("PortNotice"));
 
     key("PortComList", Qt::Key_Down);
     EXPECT_EQ(ports.currentText(), "5");
@@ -743,6 +750,7 @@ TEST_F(MainWindowTest, RenderShowsTheFormWithoutCallingBack) {
 TEST_F(MainWindowTest, RenderShowsTheKeyingFormWithoutCallingBack) {
     StationState& f = presenter.state();
     f.radio.portList = {{"1", "4"}, 1, "4", "/dev/ttyUSB1", true};
+    f.radio.portNotice = QStringLiteral("Adaptateur série absent : usb-FTDI-if00-port0");
     f.radio.testHeld = true;
     f.radio.testToolTip = QStringLiteral("ON");
     f.radio.pttLocked = true;
@@ -764,6 +772,7 @@ TEST_F(MainWindowTest, RenderShowsTheKeyingFormWithoutCallingBack) {
     EXPECT_EQ(ports.count(), 2);
     EXPECT_EQ(ports.currentText(), "4");
     EXPECT_EQ(ports.toolTip(), "/dev/ttyUSB1");
+    EXPECT_EQ(text("PortNotice"), "Adaptateur série absent : usb-FTDI-if00-port0");
     auto& test = widget<QPushButton>("CMDTest");
     EXPECT_EQ(test.palette().color(QPalette::Button), kGreen);
     EXPECT_EQ(test.toolTip(), "ON");

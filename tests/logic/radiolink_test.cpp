@@ -151,6 +151,48 @@ TEST_F(RadioLinkTest, PortListTexts) {
     EXPECT_EQ(f.radio.portList.toolTip, "/dev/fake2");
 }
 
+// The device behind the port chosen is remembered in [Station] PortSerie,
+// whoever chooses: the operator, a search, the start-up. A choice that
+// names no device leaves the one remembered.
+TEST_F(RadioLinkTest, ChoosingAPortRemembersItsDevice) {
+    const QString adapter = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9XK2L-if00-port0";
+    serial.identities = {{3, adapter}};
+    const std::pair<const char*, QString> cases[] = {
+        {"3", adapter}, {"", adapter}, {"abc", adapter}, {"40", adapter}, {"2", "/dev/fake2"},
+    };
+    for (const auto& [text, remembered] : cases) {
+        choosePort(text);
+        EXPECT_EQ(p.params().station.value("PortSerie"), remembered) << text;
+    }
+    serial.present = {3};
+    p.execute(cmd::IMGActualiser_Click{});
+    EXPECT_EQ(p.params().station.value("PortSerie"), adapter) << "the search's pick";
+    serial.present = {};
+    p.execute(cmd::IMGActualiser_Click{});
+    EXPECT_EQ(p.params().station.value("PortSerie"), adapter) << "a search finding nothing";
+}
+
+// The recovery after a pulled cable searches again and takes the first port
+// found, as the operator is told; the adapter the operator chose stays the one
+// remembered for the next start.
+TEST_F(RadioLinkTest, ThePortSearchAfterAPulledCableKeepsTheRememberedDevice) {
+    const QString adapter = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9XK2L-if00-port0";
+    serial.identities = {{3, adapter}};
+    choosePort("3");
+    p.execute(cmd::TabS12_Click{});
+    p.state().speech.text = "Bonjour";
+    p.execute(cmd::BTPlay_Click{});
+    ASSERT_TRUE(radio.keyForStart());
+    serial.removed = true;
+    serial.present = {1};
+    serial.identities = {};
+    radio.releaseAtEnd();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(radio.chosenPort(), 1);
+    EXPECT_EQ(p.params().get(44), "1");
+    EXPECT_EQ(p.params().station.value("PortSerie"), adapter);
+}
+
 TEST_F(RadioLinkTest, TestButtonKeysWhileHeldAndStopsTheFileCycle) {
     chooseFile();
     choosePort("1");

@@ -86,9 +86,15 @@ QStringList windowsKeysInOrder() {
     return keys;
 }
 
-// The station's own keys, in the order they are written after the Windows
-// sections.
-const QStringList kStationKeys{"[Station]", "DelaiPTT", "MaintienPTT", "DureeMaxEmission"};
+// Every key the program writes, in its written order: the Windows sections,
+// then the [Station] keys of the features.
+QStringList everyKeyInOrder() {
+    return windowsKeysInOrder() << "[Station]"
+                                << "PortSerie"
+                                << "DelaiPTT"
+                                << "MaintienPTT"
+                                << "DureeMaxEmission";
+}
 
 QByteArray paramsFile(const std::vector<std::pair<int, QString>>& values,
                       const QString& extra = QString()) {
@@ -130,7 +136,7 @@ TEST_F(SettingsTest, NoFileStartsOnDefaultsAndTheFirstSaveWritesEveryKeyInOrder)
     EXPECT_FALSE(QFile::exists(path())) << "reading never creates the file";
 
     r.p.Form_Unload();
-    EXPECT_EQ(keysInOrder(readAll(path())), windowsKeysInOrder() + kStationKeys);
+    EXPECT_EQ(keysInOrder(readAll(path())), everyKeyInOrder());
 }
 
 TEST_F(SettingsTest, EverySettingSurvivesSaveAndRestart) {
@@ -321,8 +327,16 @@ TEST_F(SettingsTest, SerialPortAtStartUpFollowsTheKeyingMode) {
     const std::vector<Case> cases{
         {"serial keying with a saved port", {{34, "COM"}, {44, "2"}}, false, 2},
         {"serial keying with none saved: the search runs", {{34, "COM"}}, true, 1},
+        {"older files' serial keying with a saved port", {{34, "VOX OFF"}, {44, "2"}}, false, 2},
         {"VOX: nothing touched", {{34, "VOX ON"}, {44, "2"}}, false, 0},
-        {"no keying mode: nothing touched", {{44, "2"}}, false, 0},
+        // Serial keying is the window's default, and choosing it again writes
+        // nothing: a fresh install's file has a port and no mode.
+        {"no keying mode with a saved port: that port", {{44, "2"}}, false, 2},
+        {"a keying mode the file does not know with a saved port: that port",
+         {{34, "Com"}, {44, "2"}},
+         false,
+         2},
+        {"no keying mode and no port: nothing touched", {}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,6 +352,248 @@ TEST_F(SettingsTest, SerialPortAtStartUpFollowsTheKeyingMode) {
         }
         EXPECT_EQ(r.p.radio().chosenPort(), c.port);
     }
+}
+
+// The operator of a fresh install finds and chooses a port: after a restart
+// the transmitter is keyed on it.
+TEST_F(SettingsTest, APortChosenOnAFreshInstallIsKeyedAfterARestart) {
+    {
+        Program r(dir.path());
+        r.p.start();
+        r.p.execute(cmd::IMGActualiser_Click{});
+        r.p.execute(cmd::PortComList_Change{"3"});
+        r.p.Form_Unload();
+    }
+    const QByteArray written = readAll(path());
+    EXPECT_TRUE(written.contains("Param34=COM\r\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("Param44=3\r\n"));
+
+    Program r(dir.path());
+    r.p.start();
+    EXPECT_EQ(r.p.radio().chosenPort(), 3);
+    r.p.execute(cmd::CMDTest_MouseDown{});
+    EXPECT_TRUE(r.serial.log.contains("open 3")) << r.serial.log.join(", ").toStdString();
+    EXPECT_TRUE(r.serial.rts);
+    EXPECT_TRUE(r.f.radio.keyed);
+}
+
+// Param34 is written from the keying chosen, whatever the file held, in the
+// texts the Windows version reads.
+TEST_F(SettingsTest, KeyingModeIsWrittenAtEverySave) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, QString>> values;
+        bool chooseVox;
+        bool chooseSerial;
+        const char* written;
+    };
+    const std::vector<Case> cases{
+        {"no file, nothing chosen", {}, false, false, "Param34=COM\r\n"},
+        {"older files' serial keying", {{34, "VOX OFF"}}, false, false, "Param34=COM\r\n"},
+        {"an unknown mode reads as serial keying",
+         {{34, "vox on"}},
+         false,
+         false,
+         "Param34=COM\r\n"},
+        {"VOX kept", {{34, "VOX ON"}}, false, false, "Param34=VOX ON\r\n"},
+        {"VOX chosen", {}, true, false, "Param34=VOX ON\r\n"},
+        {"serial keying chosen again after VOX", {{34, "VOX ON"}}, false, true, "Param34=COM\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir d;
+        if (!c.values.empty())
+            writeFile(d.filePath("parametres.ini"), paramsFile(c.values));
+        Program r(d.path());
+        r.p.start();
+        if (c.chooseVox)
+            r.p.execute(cmd::OptVOX_Click{});
+        if (c.chooseSerial)
+            r.p.execute(cmd::OptPORTCOM_Click{});
+        r.p.execute(cmd::Sauver_Click{});
+        const QByteArray written = readAll(d.filePath("parametres.ini"));
+        EXPECT_TRUE(written.contains(c.written)) << written.toStdString();
+    }
+}
+
+namespace {
+
+const QString kAdapterA = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9XK2L-if00-port0";
+const QString kAdapterB = "/dev/serial/by-id/usb-Prolific_PL2303-if00-port0";
+const QString kAbsentA =
+    "Adaptateur série absent : " + kAdapterA +
+    ". L'émetteur ne sera commandé sur aucun autre port : rebranchez l'adaptateur ou "
+    "choisissez un port.";
+
+QString writtenValue(const QString& path, const QString& key) {
+    for (const QString& line : QString::fromUtf8(readAll(path)).split("\r\n")) {
+        if (line.startsWith(key + "="))
+            return line.mid(key.size() + 1);
+    }
+    return "(absent)";
+}
+
+} // namespace
+
+// Port numbers follow the devices present; the device chosen is remembered and
+// found again at start-up, and never silently replaced by another.
+TEST_F(SettingsTest, TheRememberedSerialDeviceWinsAtStartUp) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, QString>> values;
+        QString remembered;
+        // The devices present now, by number.
+        std::map<int, QString> devices;
+        int port;
+        QStringList shown;
+        QStringList said;
+        QString port44Written;
+        QString rememberedWritten;
+    };
+    const std::vector<Case> cases{
+        {"at its saved number",
+         {{34, "COM"}, {44, "3"}},
+         kAdapterA,
+         {{3, kAdapterA}},
+         3,
+         {"3"},
+         {},
+         "3",
+         kAdapterA},
+        {"moved: its number now is chosen, shown and saved",
+         {{34, "COM"}, {44, "3"}},
+         kAdapterA,
+         {{1, kAdapterA}, {3, kAdapterB}},
+         1,
+         {"1"},
+         {"Adaptateur série " + kAdapterA + " : port 1 (port 3 enregistré)."},
+         "1",
+         kAdapterA},
+        {"absent, another adapter at its number: nothing chosen, said, both kept",
+         {{34, "COM"}, {44, "3"}},
+         kAdapterA,
+         {{3, kAdapterB}},
+         0,
+         {},
+         {kAbsentA},
+         "3",
+         kAdapterA},
+        {"absent with no port saved: no search either",
+         {{34, "COM"}},
+         kAdapterA,
+         {},
+         0,
+         {},
+         {kAbsentA},
+         "",
+         kAdapterA},
+        {"remembered with no port saved: found without a search",
+         {{34, "COM"}},
+         kAdapterA,
+         {{2, kAdapterA}},
+         2,
+         {"2"},
+         {"Adaptateur série " + kAdapterA + " : port 2."},
+         "2",
+         kAdapterA},
+        {"a file from before: the saved number, its device remembered from now on",
+         {{34, "COM"}, {44, "3"}},
+         {},
+         {{3, kAdapterB}},
+         3,
+         {"3"},
+         {},
+         "3",
+         kAdapterB},
+        {"VOX: nothing touched, nothing said",
+         {{34, "VOX ON"}, {44, "3"}},
+         kAdapterA,
+         {},
+         0,
+         {},
+         {},
+         "3",
+         kAdapterA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir d;
+        const QString file = d.filePath("parametres.ini");
+        writeFile(file,
+                  paramsFile(c.values, c.remembered.isNull()
+                                           ? QString()
+                                           : "[Station]\r\nPortSerie=" + c.remembered + "\r\n"));
+        Program r(d.path());
+        r.serial.identities = c.devices;
+        QStringList said;
+        r.p.events().subscribe([&said](const Event& e) {
+            if (e.kind == EventKind::Info || e.kind == EventKind::Error)
+                said << e.text;
+        });
+        r.p.start();
+        EXPECT_EQ(r.p.radio().chosenPort(), c.port);
+        EXPECT_EQ(r.f.radio.portList.items, c.shown);
+        EXPECT_EQ(r.f.radio.portList.text, c.shown.value(0));
+        EXPECT_EQ(said.join("\n").toStdString(), c.said.join("\n").toStdString());
+        const bool absent = c.said.contains(kAbsentA);
+        EXPECT_EQ(r.f.radio.portNotice.toStdString(),
+                  absent ? "Adaptateur série absent : "
+                           "usb-FTDI_FT232R_USB_UART_A9XK2L-if00-port0"
+                         : "");
+        if (absent) {
+            EXPECT_EQ(r.f.radio.portList.toolTip, kAdapterA);
+        }
+        EXPECT_FALSE(r.serial.log.contains("open 1")) << "no search";
+
+        // The test button keys the device chosen, or nothing.
+        r.serial.log.clear();
+        r.p.execute(cmd::CMDTest_MouseDown{});
+        EXPECT_EQ(r.f.radio.keyed, c.port != 0);
+        for (int n = 1; n <= 3; ++n) {
+            if (n != c.port) {
+                EXPECT_FALSE(r.serial.log.contains(QString("open %1").arg(n))) << n;
+            }
+        }
+        r.p.execute(cmd::CMDTest_MouseUp{});
+
+        r.p.Form_Unload();
+        EXPECT_EQ(writtenValue(file, "Param44").toStdString(), c.port44Written.toStdString());
+        EXPECT_EQ(writtenValue(file, "PortSerie").toStdString(), c.rememberedWritten.toStdString());
+    }
+}
+
+// The adapter absent at start-up is taken up at the first keying after it is
+// plugged in again, without a restart.
+TEST_F(SettingsTest, AnAbsentAdapterIsTakenUpWhenItComesBack) {
+    writeFile(path(),
+              paramsFile({{34, "COM"}, {44, "3"}}, "[Station]\r\nPortSerie=" + kAdapterA + "\r\n"));
+    Program r(dir.path());
+    r.serial.identities = {{3, kAdapterB}};
+    QStringList said;
+    r.p.events().subscribe([&said](const Event& e) {
+        if (e.kind == EventKind::Info || e.kind == EventKind::Error)
+            said << e.text;
+    });
+    r.p.start();
+    ASSERT_EQ(said, QStringList{kAbsentA});
+    r.p.execute(cmd::CMDTest_MouseDown{});
+    r.p.execute(cmd::CMDTest_MouseUp{});
+    EXPECT_FALSE(r.serial.log.contains("open 3"));
+    said.clear();
+
+    r.serial.identities = {{2, kAdapterA}, {3, kAdapterB}};
+    r.serial.log.clear();
+    r.p.execute(cmd::CMDTest_MouseDown{});
+    EXPECT_TRUE(r.f.radio.keyed);
+    EXPECT_EQ(r.serial.log.value(0), "open 2");
+    EXPECT_EQ(said, QStringList{"Adaptateur série retrouvé : " + kAdapterA + ", port 2."});
+    EXPECT_EQ(r.f.radio.portList.items, QStringList{"2"});
+    EXPECT_EQ(r.f.radio.portList.text, "2");
+    EXPECT_TRUE(r.f.radio.portNotice.isEmpty());
+    r.p.execute(cmd::CMDTest_MouseUp{});
+    r.p.Form_Unload();
+    EXPECT_EQ(writtenValue(path(), "Param44"), "2");
+    EXPECT_EQ(writtenValue(path(), "PortSerie"), kAdapterA);
 }
 
 TEST_F(SettingsTest, AccentsOfAWindowsFileAreRead) {
@@ -367,7 +623,7 @@ TEST_F(SettingsTest, ACorruptFileIsKeptAsideAndTheProgramStartsOnDefaults) {
     EXPECT_EQ(readAll(path() + ".bad"), junk);
     EXPECT_EQ(r.f.options.priorityIndex, 2);
     r.p.Form_Unload();
-    EXPECT_EQ(keysInOrder(readAll(path())), windowsKeysInOrder() + kStationKeys);
+    EXPECT_EQ(keysInOrder(readAll(path())), everyKeyInOrder());
     EXPECT_EQ(readAll(path() + ".bad"), junk) << "the kept file is never overwritten";
 }
 
@@ -488,7 +744,7 @@ TEST_F(SettingsTest, StationKeysAreWrittenAfterTheWindowsSectionsAndSurviveARest
         r.p.params().station["Niveau"] = "12";
         r.p.Form_Unload();
     }
-    QStringList expected = windowsKeysInOrder() + kStationKeys;
+    QStringList expected = everyKeyInOrder();
     expected << "Niveau"
              << "EntreeAudio";
     EXPECT_EQ(keysInOrder(readAll(path())), expected);
@@ -514,7 +770,8 @@ TEST_F(SettingsTest, UnknownStationKeysAndSectionsSurviveASave) {
                              "CbRacc0=65", "[Inconnue]", "X=1", "Param8=DTR"})
         EXPECT_TRUE(written.contains(line)) << line << "\n" << written.toStdString();
     const QStringList keys = keysInOrder(written);
-    EXPECT_EQ(keys.mid(0, 4), (QStringList{"[Station]", "VersionFuture", "niveau", "Autre"}))
+    EXPECT_EQ(keys.mid(0, 6), (QStringList{"[Station]", "VersionFuture", "niveau", "Autre",
+                                           "PortSerie", "DelaiPTT"}))
         << "the section keeps its place and its keys their order and spelling";
     EXPECT_TRUE(keys.contains("EntreeAudio"));
     EXPECT_EQ(keys.count("niveau") + keys.count("Niveau"), 1);

@@ -51,6 +51,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(shimDir.isValid());
         qputenv("ONDRIX_MODEMSHIM_DIR", QFile::encodeName(shimDir.path()));
+        // Devices are known by their own paths unless a test makes links.
+        qputenv("ONDRIX_SERIAL_BY_ID", "");
         ASSERT_TRUE(pty.isValid());
         usePorts({pty.path()});
         ASSERT_TRUE(link.setPortNumber(1));
@@ -94,6 +96,109 @@ TEST_F(SerialTest, MapIsReadAgainAtEachOpen) {
     usePorts({pty.path()}); // the adapter was plugged in
     EXPECT_EQ(link.open(), SerialResult::Ok);
     EXPECT_TRUE(link.isOpen());
+}
+
+// Adapters plugged in or pulled out while the program runs move the numbers
+// of the others: a chosen number keeps the device it was chosen on.
+TEST_F(SerialTest, AChosenNumberKeepsItsDeviceWhenTheMapChanges) {
+    Pty second;
+    Pty third;
+    ASSERT_TRUE(second.isValid() && third.isValid());
+    const auto rts = [this](const Pty& p) {
+        return (ModemLines(shimDir.path(), p.number()).bits() & TIOCM_RTS) != 0;
+    };
+    struct Case {
+        const char* what;
+        bool openedBefore;
+    } cases[] = {{"chosen, then opened and closed", true}, {"chosen, never opened yet", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        usePorts({pty.path(), second.path()});
+        ASSERT_TRUE(link.setPortNumber(1)); // another number first: 2 is chosen afresh
+        ASSERT_TRUE(link.setPortNumber(2));
+        if (c.openedBefore) {
+            ASSERT_EQ(link.open(), SerialResult::Ok);
+            link.close();
+        }
+        // The first adapter pulled out, another plugged in: the map's second
+        // device is now `third`.
+        usePorts({second.path(), third.path()});
+        ASSERT_TRUE(link.setPortNumber(2)); // as the keying does before each open
+        ASSERT_EQ(link.open(), SerialResult::Ok);
+        ASSERT_EQ(link.setRTS(true), SerialResult::Ok);
+        EXPECT_TRUE(rts(second));
+        EXPECT_FALSE(rts(third)) << "another interface keyed";
+        EXPECT_EQ(link.devicePath(2).toStdString(), second.path().toStdString());
+        link.close();
+
+        // Gone altogether: nothing else is opened in its place.
+        usePorts({pty.path(), third.path()});
+        EXPECT_EQ(link.open(), SerialResult::CannotOpen);
+        EXPECT_EQ(link.devicePath(2).toStdString(), "");
+        EXPECT_FALSE(rts(third));
+    }
+    // Chosen anew, the number stands for what the map holds now.
+    ASSERT_TRUE(link.setPortNumber(1));
+    ASSERT_TRUE(link.setPortNumber(2));
+    ASSERT_EQ(link.open(), SerialResult::Ok);
+    ASSERT_EQ(link.setRTS(true), SerialResult::Ok);
+    EXPECT_TRUE(rts(third));
+}
+
+// An adapter is known by its by-id link, which names the adapter itself: the
+// link finds it at whatever number and device node it has now.
+TEST_F(SerialTest, AdaptersAreKnownByTheirByIdLinks) {
+    QTemporaryDir byId;
+    ASSERT_TRUE(byId.isValid());
+    qputenv("ONDRIX_SERIAL_BY_ID", QFile::encodeName(byId.path()));
+    Pty second;
+    Pty third;
+    ASSERT_TRUE(second.isValid() && third.isValid());
+    const QString adapter =
+        byId.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART_A9XK2L-if00-port0"));
+    const auto plug = [&adapter](const Pty& into) {
+        QFile::remove(adapter);
+        ASSERT_TRUE(QFile::link(into.path(), adapter));
+    };
+    plug(second);
+    // Another adapter's link, and links of the kind udev leaves about.
+    ASSERT_TRUE(QFile::link(third.path(), byId.filePath(QStringLiteral("usb-Prolific-if00"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/ttyUSB9"),
+                            byId.filePath(QStringLiteral("usb-gone-if00"))));
+
+    usePorts({pty.path(), second.path()});
+    QtSerialLink fresh; // no number chosen yet
+    EXPECT_EQ(fresh.deviceIdentity(1).toStdString(), pty.path().toStdString())
+        << "no link: its own path";
+    EXPECT_EQ(fresh.deviceIdentity(2).toStdString(), adapter.toStdString());
+    EXPECT_EQ(fresh.deviceIdentity(3).toStdString(), "");
+    EXPECT_EQ(fresh.portNumberOf(adapter), 2);
+    EXPECT_EQ(fresh.portNumberOf(pty.path()), 1);
+    EXPECT_EQ(fresh.portNumberOf(QString()), 0);
+    EXPECT_EQ(fresh.portNumberOf(byId.filePath(QStringLiteral("usb-gone-if00"))), 0);
+
+    usePorts({second.path()}); // the first adapter pulled out
+    EXPECT_EQ(fresh.portNumberOf(adapter), 1);
+    EXPECT_EQ(fresh.portNumberOf(pty.path()), 0) << "a device outside the map is absent";
+
+    // Chosen by number, then pulled out and plugged back in as another node:
+    // its link leads to the new node, and the number follows it there.
+    usePorts({pty.path(), second.path()});
+    ASSERT_TRUE(link.setPortNumber(2));
+    EXPECT_EQ(link.deviceIdentity(2).toStdString(), adapter.toStdString());
+    second.unplug();
+    QFile::remove(adapter);
+    usePorts({pty.path()});
+    EXPECT_EQ(link.open(), SerialResult::CannotOpen) << "absent";
+    EXPECT_EQ(link.deviceIdentity(2).toStdString(), adapter.toStdString())
+        << "still the device chosen";
+    plug(third);
+    usePorts({pty.path(), third.path()});
+    ASSERT_EQ(link.open(), SerialResult::Ok);
+    ASSERT_EQ(link.setRTS(true), SerialResult::Ok);
+    EXPECT_TRUE(ModemLines(shimDir.path(), third.number()).bits() & TIOCM_RTS);
+    EXPECT_FALSE(lines().bits() & TIOCM_RTS);
+    link.close();
 }
 
 TEST_F(SerialTest, RefusesWhatItCannotOpen) {

@@ -226,7 +226,10 @@ public:
 class FakeSerial : public SerialLink {
 public:
     QStringList log;
-    int mapSize = 32;      // port numbers with a device behind them
+    int mapSize = 32; // port numbers with a device behind them
+    // The identity of the device behind a number, where a test names one;
+    // the others are known by their path. Rewritten to move devices.
+    std::map<int, QString> identities;
     std::set<int> present; // numbers that open
     std::set<int> held;    // numbers held by another program
     bool removed = false;  // the adapter was pulled out: line changes fail
@@ -244,6 +247,17 @@ public:
     int portNumber() const override { return number; }
     QString devicePath(int n) const override {
         return n >= 1 && n <= mapSize ? QString("/dev/fake%1").arg(n) : QString();
+    }
+    QString deviceIdentity(int n) const override {
+        const auto named = identities.find(n);
+        return named != identities.end() && n >= 1 && n <= mapSize ? named->second : devicePath(n);
+    }
+    int portNumberOf(const QString& identity) const override {
+        for (int n = 1; n <= mapSize; ++n) {
+            if (!identity.isEmpty() && deviceIdentity(n) == identity)
+                return n;
+        }
+        return 0;
     }
     bool isOpen() const override { return opened; }
     SerialResult open() override {

@@ -150,6 +150,9 @@ void GeneralPage::buildSerialPanel() {
     transmitLimitBox_->setToolTip(
         QStringLiteral("Au-delà de cette durée d'émission continue, l'émetteur est relâché et le "
                        "cycle arrêté (10 à 3600 s, 0 : aucune limite)"));
+    portNotice_ = named<QLabel>("PortNotice");
+    portNotice_->setWordWrap(true);
+    portNotice_->hide();
 
     auto* portCaption = named<QLabel>("LblPortCom", QStringLiteral("Port COM :"));
     portCaption->setBuddy(portCombo_);
@@ -193,6 +196,7 @@ void GeneralPage::buildSerialPanel() {
     l->addWidget(carrierDetectBox_, 1, 0);
     l->addLayout(carrierRow, 1, 1);
     l->addLayout(timingRow, 2, 1);
+    l->addWidget(portNotice_, 3, 0, 1, 2);
     serialPanel_->setLayout(l);
 }
 
@@ -245,6 +249,8 @@ void GeneralPage::drawKeying(const StationState& state) {
     portSearchPanel_->setVisible(radio.searchPanelVisible);
 
     renderCombo(portCombo_, radio.portList);
+    setPanelText(portNotice_, radio.portNotice);
+    portNotice_->setVisible(!radio.portNotice.isEmpty());
     renderCombo(pttLineCombo_, radio.pttLine);
     if (testButtonGreen_ != radio.testHeld) {
         testButtonGreen_ = radio.testHeld;

@@ -50,6 +50,8 @@ private:
     QCheckBox* carrierDetectBox_ = nullptr;
     QComboBox* carrierLineCombo_ = nullptr;
     IndicatorLight* carrierLight_ = nullptr;
+    // Shown while the adapter chosen for the port is absent.
+    QLabel* portNotice_ = nullptr;
     bool testButtonGreen_ = false; // the test button wears the held colour
     // Lead and tail of the keyed line (ms), longest keying (s).
     QSpinBox* pttLeadBox_ = nullptr;
