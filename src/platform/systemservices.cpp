@@ -1,5 +1,7 @@
 #include "platform/systemservices.h"
 
+#include "app/instance.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
@@ -27,9 +29,21 @@ bool PosixPriority::set(int index) {
     return setpriority(PRIO_PROCESS, 0, niceFor(index)) == 0;
 }
 
+bool ProcessRestart::startNewCopy(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    // The new copy may meet this one's lock before this one has ended: told
+    // whose it is, it waits for this one rather than refusing to run.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(SingleInstance::kPredecessorVariable),
+               QString::number(QCoreApplication::applicationPid()));
+    process.setProcessEnvironment(env);
+    return process.startDetached();
+}
+
 void ProcessRestart::restart() {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(),
-                            QCoreApplication::arguments().mid(1));
+    startNewCopy(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
     std::_Exit(0);
 }
 

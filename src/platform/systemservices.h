@@ -4,6 +4,9 @@
 #include "core/services.h"
 #include "message/speechengine.h"
 
+#include <QString>
+#include <QStringList>
+
 namespace ondrix {
 
 class ThreadSleeper : public Sleeper {
@@ -25,6 +28,10 @@ public:
 class ProcessRestart : public ProgramControl {
 public:
     void restart() override;
+    // Starts `program` detached, told this process's id (SingleInstance's
+    // kPredecessorVariable) so that it waits for this one to end before it
+    // decides whether it may run. False when it could not be started.
+    static bool startNewCopy(const QString& program, const QStringList& arguments);
 };
 
 // Stands in when no speech engine can be used: it has no voice and says so.
