@@ -14,12 +14,16 @@ public:
     void sleepMs(int ms) override;
 };
 
-// Process priority through setpriority(2). Raising it needs privileges most
-// stations do not have; the refusal is reported as false and nothing else.
+// Process priority through setpriority(2), for each thread of the process.
+// Raising it needs privileges most stations do not have; the refusal is
+// reported as false and nothing else.
 class PosixPriority : public ProcessPriority {
 public:
     bool set(int index) override;
+    int current() const override;
+    // The nice value of a list index, and the list index nearest a nice value.
     static int niceFor(int index);
+    static int indexFor(int nice);
 };
 
 // Starts a new copy of this program with the same arguments, then ends this

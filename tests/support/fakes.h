@@ -203,10 +203,14 @@ class FakePriority : public ProcessPriority {
 public:
     std::vector<int> set_;
     bool refuse = false;
+    int inForce = 2;
     bool set(int index) override {
         set_.push_back(index);
+        if (!refuse)
+            inForce = index;
         return !refuse;
     }
+    int current() const override { return inForce; }
 };
 
 // A serial port whose every open, close and line change is logged in order
