@@ -148,10 +148,11 @@ int main(int argc, char* argv[]) {
     }
 
     // Before anything is built: a copy that may not run writes nothing and
-    // never touches the serial port.
+    // never touches the serial port. A copy started by a restart first lets
+    // the one that started it end.
     std::optional<ondrix::SingleInstance> guard;
     guard.emplace(dir);
-    if (!guard->mayRun()) {
+    if (!guard->mayRun(ondrix::SingleInstance::takePredecessor())) {
         if (cl.headless)
             std::fprintf(stderr, "%s\n", qPrintable(ondrix::SingleInstance::kMsgDejaLance));
         else

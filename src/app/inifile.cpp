@@ -104,7 +104,7 @@ QStringView trimBlanks(QStringView s) {
     return s;
 }
 
-// What the parser accepts: blank, a comment, a section header or a key line.
+// What the settings can hold: blank, a comment, a section header or a key line.
 bool isSettingsLine(QStringView line) {
     line = trimBlanks(line);
     if (line.isEmpty())
@@ -117,6 +117,30 @@ bool isSettingsLine(QStringView line) {
     if (first == u'[')
         return line.contains(u']');
     return line.contains(u'=');
+}
+
+// A line of another kind, typed by hand (a key whose "=" was forgotten, a
+// section without its "]"), is read by neither program: it becomes a comment
+// in its place, so the rest of the file is read and the operator's text
+// survives the next save, still passed over by the Windows version.
+QString commentOutStrayLines(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QStringView line = QStringView(text).mid(start, end - start);
+        if (!isSettingsLine(line))
+            out += u';';
+        out += line;
+        if (end >= text.size())
+            break;
+        out += text[end];
+        start = end + 1;
+    }
+    return out;
 }
 
 // Byte ranges of the lines, split as SimpleIni splits them: CR LF, LF or a
@@ -253,17 +277,6 @@ bool IniFile::decode(const QByteArray& bytes, QString* text) {
         if (isControl(c.unicode()))
             return false;
     }
-    qsizetype start = 0;
-    for (;;) {
-        qsizetype end = start;
-        while (end < decoded.size() && decoded[end] != u'\n' && decoded[end] != u'\r')
-            ++end;
-        if (!isSettingsLine(QStringView(decoded).mid(start, end - start)))
-            return false;
-        if (end >= decoded.size())
-            break;
-        start = end + 1;
-    }
     if (text)
         *text = decoded;
     return true;
@@ -275,7 +288,7 @@ bool IniFile::loadFromBytes(const QByteArray& bytes) {
     if (!decode(bytes, &text))
         return false;
 
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = commentOutStrayLines(text).toUtf8();
     const QList<Line> lines = splitLines(utf8);
     qsizetype lastEntry = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -16,9 +16,11 @@ public:
     enum class LoadStatus {
         Missing, // no file: every key reads empty
         Ok,
-        // Not a settings file (binary, NUL bytes, lines that are neither a
-        // section, a key nor a comment): moved aside to keptAsidePath(), every
-        // key reads empty, and the next save writes a fresh file.
+        // Not text (binary, NUL or other control bytes, cut UTF-16, larger
+        // than any settings file): moved aside to keptAsidePath(), every key
+        // reads empty, and the next save writes a fresh file. A text line that
+        // is neither a section, a key nor a comment does not make a file
+        // corrupt: it is skipped, and written back as a comment in its place.
         Corrupt,
         // The file exists but cannot be read (permissions): keys read empty
         // and saves are refused, so the operator's file is never replaced.
@@ -59,11 +61,11 @@ public:
     static QString peek(const QString& path, const QString& section, const QString& key);
 
     // Decodes file bytes as the loader does: UTF-8 when valid, else
-    // Windows-1252. False when the bytes are not a settings file.
+    // Windows-1252. False when the bytes are not text.
     static bool decode(const QByteArray& bytes, QString* text);
 
     // load() on bytes already read, touching no file: false, and every key
-    // empty, when they are not a settings file.
+    // empty, when they are not text.
     bool loadFromBytes(const QByteArray& bytes);
     // What save() writes: UTF-8 without BOM, "key=value", lines ending in CR LF.
     QByteArray toBytes() const;

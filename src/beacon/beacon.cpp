@@ -717,8 +717,20 @@ void Beacon::chkRec_Click(bool checked) {
 
 void Beacon::ComboPriorite_Change(int index) {
     options_.priorityIndex = index;
-    if (index >= 0 && index < OptionsState::kPriorities.size())
-        s_.priority.set(index); // a refusal leaves the priority as it was
+    if (index >= 0 && index < OptionsState::kPriorities.size()) {
+        if (s_.priority.set(index)) {
+            options_.priorityRefusal.clear();
+        } else {
+            // Refused, the priority stays as it was: the list shows that one,
+            // and its page says why, in place of a box at every attempt. The
+            // choice is still stored, to be asked for at the next start.
+            options_.priorityIndex = s_.priority.current();
+            options_.priorityRefusal =
+                QStringLiteral("Le système a refusé « ") + OptionsState::kPriorities[index] +
+                QStringLiteral(" » : la priorité en vigueur reste « ") +
+                OptionsState::kPriorities.value(options_.priorityIndex) + QStringLiteral(" ».");
+        }
+    }
     params_.set(Params::kPriority, QString::number(index));
 }
 

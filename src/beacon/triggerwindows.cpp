@@ -10,6 +10,7 @@ namespace {
 constexpr int kMaxHour = 23;
 constexpr int kMaxMinSec = 59;
 constexpr int kFieldsPerWindow = 6;
+constexpr int kLastSecondOfDay = 24 * 3600 - 1;
 
 // A field read as a number, so a field still being typed ("7") counts as 07
 // rather than sorting as text. An empty field, or one that is not a number,
@@ -59,6 +60,36 @@ bool TriggerWindows::isOpen(int window, QTime now) const {
     return t > start || t < end;
 }
 
+bool TriggerWindows::handsOver(int from, int to, QTime now) const {
+    const auto valid = [](int w) { return w >= 0 && w < TimeWindowsState::kWindows; };
+    if (from == to || !valid(from) || !valid(to))
+        return false;
+    // A window with the same start and end is never open: it takes nothing
+    // over and hands nothing on.
+    for (const int w : {from, to}) {
+        if (secondsOfDay(w, false) == secondsOfDay(w, true))
+            return false;
+    }
+    const int end = secondsOfDay(from, true);
+    const int start = secondsOfDay(to, false);
+    const int t = now.msecsSinceStartOfDay() / 1000;
+    if (end == start)
+        return t == end;
+    return end == kLastSecondOfDay && start == 0 && (t == kLastSecondOfDay || t == 0);
+}
+
+std::array<bool, TimeWindowsState::kWindows> TriggerWindows::handingOver(QTime now) const {
+    std::array<bool, TimeWindowsState::kWindows> sides{};
+    for (int from = 0; from < TimeWindowsState::kWindows; ++from) {
+        for (int to = 0; to < TimeWindowsState::kWindows; ++to) {
+            if (windows_.enabled[static_cast<size_t>(from)] &&
+                windows_.enabled[static_cast<size_t>(to)] && handsOver(from, to, now))
+                sides[static_cast<size_t>(from)] = sides[static_cast<size_t>(to)] = true;
+        }
+    }
+    return sides;
+}
+
 // ---------------------------------------------------------------- clock tick
 
 void TriggerWindows::showTime() {
@@ -83,6 +114,16 @@ void TriggerWindows::clockTick() {
     }
     if (!anyEnabled)
         return;
+
+    // Between two windows that follow each other to the second, a cycle
+    // running goes on: stopped there, its sending would be cut and the next
+    // window would start another one out of phase. An idle beacon is treated
+    // as at any closed second, so the next window starts it.
+    if (!anyOpen && beacon_.showsStop()) {
+        const auto sides = handingOver(now);
+        if (std::find(sides.begin(), sides.end(), true) != sides.end())
+            return;
+    }
 
     if (!anyOpen) {
         // Outside every enabled window the beacon stays silent, whoever
@@ -115,9 +156,12 @@ void TriggerWindows::startCycle() {
 
 void TriggerWindows::operatorStopped() {
     const QTime now = clock_.now().time();
+    // At a hand-over the windows on either side of it count as open: the one
+    // about to open would otherwise undo the stop a second later.
+    const auto holding = handingOver(now);
     for (int w = 0; w < TimeWindowsState::kWindows; ++w) {
         auto& enabled = windows_.enabled[static_cast<size_t>(w)];
-        if (enabled && isOpen(w, now))
+        if (enabled && (isOpen(w, now) || holding[static_cast<size_t>(w)]))
             enabled = false;
     }
 }

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTime>
 
+#include <array>
+
 namespace ondrix {
 
 // The three daily time windows that start and stop the beacon by the clock,
@@ -67,6 +69,14 @@ private:
     }
     // Seconds since midnight of the start (end false) or end of a window.
     int secondsOfDay(int window, bool end) const;
+    // Whether window `from` hands over to window `to` at this time of day:
+    // `from` ends at the second `to` starts (or at 23:59:59 when `to` starts
+    // at 00:00:00, midnight being no end a field can hold), and `now` is that
+    // seam, when neither is open.
+    bool handsOver(int from, int to, QTime now) const;
+    // The enabled windows on either side of a hand-over between two enabled
+    // windows now (none when there is no such seam now).
+    std::array<bool, TimeWindowsState::kWindows> handingOver(QTime now) const;
     void showTime(QTime now);
     void startCycle();
     void moveFocusTo(int field);

@@ -53,11 +53,17 @@ public:
 };
 
 // Process priority by the list index 0..3 ("Priorité Haute" ... "Priorité Inf.
-// à la normale!"). Returns false when the system refused; callers go on.
+// à la normale!"), for every thread of the process, those it starts later
+// included.
 class ProcessPriority {
 public:
     virtual ~ProcessPriority() = default;
+    // False when the system refused (raising it needs a right most stations
+    // lack): the priority in force is then unchanged. Callers go on.
     virtual bool set(int index) = 0;
+    // The list index of the priority in force, or of the nearest one when the
+    // process was started with another.
+    virtual int current() const = 0;
 };
 
 } // namespace ondrix

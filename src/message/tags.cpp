@@ -26,10 +26,13 @@ const QStringList& messageTags() {
 
 QString replaceTags(const QString& message, const Clock& clock, const Params& params) {
     QString t = message;
-    const QTime time = clock.now().time();
+    // One reading for both: read twice around midnight, the time and the date
+    // could be a day apart.
+    const QDateTime moment = clock.now();
+    const QTime time = moment.time();
     TrouvRemp(t, messageTags()[0],
               QString::number(time.hour()) + QStringLiteral("H") + QString::number(time.minute()));
-    const QDate date = clock.now().date();
+    const QDate date = moment.date();
     TrouvRemp(t, messageTags()[1],
               QString::number(date.day()) + QString::number(date.month()) +
                   QString::number(date.year()));

@@ -19,8 +19,8 @@ QString TrouvRemp(QString& dans, const QString& var1, const QString& var2);
 // The tags a message may hold, in the order of the tag list.
 const QStringList& messageTags();
 
-// The message with its six tags replaced, in the tag list's order, the clock
-// read for the time and again for the date.
+// The message with its six tags replaced, in the tag list's order; the time
+// and the date come from one reading of the clock.
 QString replaceTags(const QString& message, const Clock& clock, const Params& params);
 
 // The whole tag around the caret (caret = characters before it): selection

@@ -15,6 +15,9 @@ struct OptionsState {
         QStringLiteral("Priorité Haute"), QStringLiteral("Priorité Sup a la normale"),
         QStringLiteral("Priorité Normale"), QStringLiteral("Priorité Inf. à la normale!")};
     int priorityIndex = 2;
+    // Why the list shows another priority than the one last asked for (the
+    // system refused it); empty once a choice has been applied.
+    QString priorityRefusal;
     bool allowSeveralCopies = false;
     QString appDirText;
     TimerState autosaveTimer{true, 1000};

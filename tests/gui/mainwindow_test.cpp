@@ -745,6 +745,16 @@ TEST_F(MainWindowTest, RenderShowsTheFormWithoutCallingBack) {
 
     presenter.setAppDir(QStringLiteral("/srv/ondrix"));
     EXPECT_EQ(text("LblDossier"), "Dossier : /srv/ondrix");
+
+    // A refused priority is said under the list, only while it holds.
+    EXPECT_FALSE(shown("PriorityRefusal"));
+    f.options.priorityRefusal = QStringLiteral("Refusée");
+    window.render();
+    EXPECT_TRUE(shown("PriorityRefusal"));
+    EXPECT_EQ(text("PriorityRefusal"), "Refusée");
+    f.options.priorityRefusal.clear();
+    window.render();
+    EXPECT_FALSE(shown("PriorityRefusal"));
 }
 
 TEST_F(MainWindowTest, RenderShowsTheKeyingFormWithoutCallingBack) {

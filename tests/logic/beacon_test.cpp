@@ -554,6 +554,35 @@ TEST_F(BeaconTest, RecordBetweenTransmissions) {
     EXPECT_EQ(p.params().get(33), "7");
 }
 
+TEST_F(BeaconTest, ARefusedPriorityIsSaidOnItsPageAndTheListShowsTheOneInForce) {
+    const QString refusedHigh = "Le système a refusé « Priorité Haute » : la priorité en "
+                                "vigueur reste « Priorité Normale ».";
+    priority.refuse = true;
+    p.execute(cmd::ComboPriorite_Change{0});
+    EXPECT_EQ(priority.set_, std::vector<int>({0}));
+    EXPECT_EQ(f.options.priorityIndex, 2);
+    EXPECT_EQ(f.options.priorityRefusal, refusedHigh);
+    EXPECT_EQ(p.params().get(33), "0"); // asked for again at the next start
+    // Recording asks for the high priority again: the same line, no box.
+    p.execute(cmd::chkRec_Click{true});
+    EXPECT_EQ(f.options.priorityIndex, 2);
+    EXPECT_EQ(f.options.priorityRefusal, refusedHigh);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // Granted: the list shows it and the line goes.
+    priority.refuse = false;
+    p.execute(cmd::ComboPriorite_Change{3});
+    EXPECT_EQ(f.options.priorityIndex, 3);
+    EXPECT_TRUE(f.options.priorityRefusal.isEmpty());
+    // Refused from there, the one in force is named.
+    priority.refuse = true;
+    p.execute(cmd::ComboPriorite_Change{1});
+    EXPECT_EQ(f.options.priorityIndex, 3);
+    EXPECT_EQ(f.options.priorityRefusal,
+              "Le système a refusé « Priorité Sup a la normale » : la priorité en vigueur reste "
+              "« Priorité Inf. à la normale! ».");
+}
+
 TEST_F(BeaconTest, IntervalAndMaximumInputRules) {
     const std::pair<const char*, const char*> interval[] = {
         {"abc", "250"}, {"", "250"}, {"70000", "65535"}, {"500", "500"}, {"65535", "65535"}};

@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 using namespace ondrix;
 using Status = IniFile::LoadStatus;
 
@@ -287,9 +290,6 @@ TEST_F(IniFileTest, DamagedFileIsKeptAsideUnderAFreeName) {
         {"NUL byte", QByteArray("[Params]\r\nParam0=a\0b\r\n", 21)},
         {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
         {"control character", "[Params]\r\nParam0=a\x01\r\n"},
-        {"text that is no setting", "[Params]\r\nParam0=a\r\nCher journal,\r\n"},
-        {"section without bracket", "[Params\r\nParam0=a\r\n"},
-        {"section without bracket, with =", "[Params=\r\nParam0=a\r\n"},
         {"UTF-16 cut in half", QByteArray("\xff\xfek\0=\0\xe9", 7)},
         {"larger than 1 MiB", big},
     };
@@ -322,6 +322,63 @@ TEST_F(IniFileTest, DamagedFileIsKeptAsideUnderAFreeName) {
     EXPECT_EQ(readAll(path() + ".bad"), "first");
     EXPECT_EQ(readAll(path() + ".bad.1"), "second");
     EXPECT_EQ(readAll(path() + ".bad.2"), QByteArray("\0", 1));
+}
+
+TEST_F(IniFileTest, AStrayLineIsSkippedAndKeptAsAComment) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        // Keys of "Params" and their values as read.
+        std::vector<std::pair<const char*, const char*>> read;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"prose between two keys",
+         "[Params]\r\nParam0=a\r\nCher journal,\r\nParam1=b\r\n",
+         {{"Param0", "a"}, {"Param1", "b"}},
+         "[Params]\r\nParam0=a\r\n\r\n;Cher journal,\r\nParam1=b\r\n"},
+        {"a key without its =, last in the file",
+         "[Params]\r\nParam0=a\r\nParam42 16\r\n",
+         {{"Param0", "a"}, {"Param42", ""}},
+         "[Params]\r\nParam0=a\r\n\r\n;Param42 16\r\n"},
+        {"before any section",
+         "Bonjour\r\n[Params]\r\nParam0=a\r\n",
+         {{"Param0", "a"}},
+         ";Bonjour\r\n\r\n[Params]\r\nParam0=a\r\n"},
+        {"blanks around it",
+         "[Params]\r\n\t Param0 a \r\nParam1=b\r\n",
+         {{"Param0", ""}, {"Param1", "b"}},
+         "[Params]\r\n\r\n;\t Param0 a \r\nParam1=b\r\n"},
+        // As Windows reads it: no section starts there.
+        {"section without bracket",
+         "[Params]\r\nParam0=a\r\n[Informations OM\r\nParamOM0=b\r\n",
+         {{"Param0", "a"}, {"ParamOM0", "b"}},
+         "[Params]\r\nParam0=a\r\n\r\n;[Informations OM\r\nParamOM0=b\r\n"},
+        {"section without bracket, with =",
+         "[Params]\r\nParam0=a\r\n[Informations=OM\r\nParamOM0=b\r\n",
+         {{"Param0", "a"}, {"ParamOM0", "b"}},
+         "[Params]\r\nParam0=a\r\n\r\n;[Informations=OM\r\nParamOM0=b\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(path(), c.bytes);
+        IniFile ini(path());
+        ASSERT_EQ(ini.load(), Status::Ok);
+        EXPECT_EQ(dirEntries(), QStringList({"parametres.ini"})); // nothing moved aside
+        for (const auto& [key, value] : c.read)
+            EXPECT_EQ(ini.LireCle("Params", key), value) << key;
+        EXPECT_TRUE(ini.keys("Informations OM").isEmpty());
+
+        // Written back in its place, as a comment: the next reading skips it
+        // again, and the file no longer changes.
+        ASSERT_TRUE(ini.save());
+        EXPECT_EQ(fileText(path()), c.written.toStdString());
+        IniFile again(path());
+        ASSERT_EQ(again.load(), Status::Ok);
+        for (const auto& [key, value] : c.read)
+            EXPECT_EQ(again.LireCle("Params", key), value) << key;
+        EXPECT_EQ(again.toBytes(), c.written);
+    }
 }
 
 TEST_F(IniFileTest, UnusualButValidFilesLoad) {

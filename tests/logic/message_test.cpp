@@ -59,6 +59,16 @@ TEST(Tags, ValuesAtSpeakingTime) {
     EXPECT_EQ(replaceTags("[Heure:Minute] [Date]", clock, params), "0H0 3112027");
 }
 
+TEST(Tags, TimeAndDateComeFromOneReadingOfTheClock) {
+    // A millisecond before midnight on new year's eve, the clock moving on as
+    // it is read: the time and the date still tell the same moment.
+    FakeClock clock;
+    clock.t = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999));
+    clock.advancePerReadMs = 1;
+    const Params params;
+    EXPECT_EQ(replaceTags("[Heure:Minute] le [Date]", clock, params), "23H59 le 31122026");
+}
+
 TEST(Tags, TrouverCrochet) {
     const QString t = "Le [Date] et [QTH]";
     //                 0123456789012345678

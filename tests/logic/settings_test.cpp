@@ -627,6 +627,45 @@ TEST_F(SettingsTest, ACorruptFileIsKeptAsideAndTheProgramStartsOnDefaults) {
     EXPECT_EQ(readAll(path() + ".bad"), junk) << "the kept file is never overwritten";
 }
 
+TEST_F(SettingsTest, AHandEditedLineWithoutEqualsSignLosesNoSetting) {
+    // The port count edited by hand, its "=" forgotten.
+    writeFile(path(), paramsFile({{0, "/audio/b.wav"},
+                                  {16, "1"},
+                                  {27, "Bonjour"},
+                                  {34, "COM"},
+                                  {44, "2"},
+                                  {48, "08"},
+                                  {51, "09"}},
+                                 "Param42 16\r\n"
+                                 "[Informations OM]\r\nParamOM0=Jean\r\nParamOM1=F4ABC\r\n"));
+    {
+        Program r(dir.path());
+        r.p.start();
+        EXPECT_TRUE(r.dialogs.messages.empty());
+        EXPECT_FALSE(QFile::exists(path() + ".bad"));
+        EXPECT_EQ(r.f.file.recentFiles.items, QStringList({"/audio/b.wav"}));
+        EXPECT_EQ(r.f.speech.text, "Bonjour");
+        EXPECT_EQ(r.f.windows.enabled, (std::array<bool, 3>{true, false, false}));
+        EXPECT_EQ(r.f.windows.fields[0], "08");
+        EXPECT_EQ(r.f.windows.fields[3], "09");
+        EXPECT_EQ(r.p.params().getOM(0), "Jean");
+        EXPECT_EQ(r.p.params().getOM(1), "F4ABC");
+        EXPECT_EQ(r.p.radio().chosenPort(), 2);
+        EXPECT_EQ(r.p.params().get(42), "32"); // the line itself is not read
+        r.p.Form_Unload();
+    }
+    // The line is still there for the operator to mend, where it was, as a
+    // comment that both programs pass over.
+    const QByteArray written = readAll(path());
+    EXPECT_TRUE(written.contains("Param27=Bonjour\r\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("\r\n;Param42 16\r\n[Informations OM]\r\n"))
+        << written.toStdString();
+    Program again(dir.path());
+    again.p.start();
+    EXPECT_TRUE(again.dialogs.messages.empty());
+    EXPECT_EQ(again.f.speech.text, "Bonjour");
+}
+
 TEST_F(SettingsTest, AutosaveComesEvery601TicksCountedFromTheLastSave) {
     Program r(dir.path());
     r.p.start();

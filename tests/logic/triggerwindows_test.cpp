@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 using namespace ondrix;
 using namespace ondrix::test;
@@ -180,6 +181,152 @@ TEST_F(TriggerWindowsTest, BeaconRunsWhileAnyEnabledWindowIsOpen) {
     EXPECT_EQ(player.stops, stops);
     tickAt(10, 0, 0);
     EXPECT_FALSE(running());
+}
+
+TEST_F(TriggerWindowsTest, AWindowEndingAsAnotherStartsHandsOverWithoutAStop) {
+    struct Moment {
+        int h, m, s, day;
+        bool running;
+    };
+    struct Case {
+        const char* what;
+        int first, second; // windows 0..2
+        const char *firstStart, *firstEnd, *secondStart, *secondEnd;
+        std::vector<Moment> ticks;
+        bool handsOver; // else the cycle stops and the second window starts it again
+    };
+    const Case cases[] = {
+        {"back to back",
+         0,
+         1,
+         "08:00:00",
+         "09:00:00",
+         "09:00:00",
+         "10:00:00",
+         {{8, 59, 59, 0, true}, {9, 0, 0, 0, true}, {9, 0, 1, 0, true}, {10, 0, 0, 0, false}},
+         true},
+        {"the later window first in the list",
+         2,
+         0,
+         "08:00:00",
+         "09:00:00",
+         "09:00:00",
+         "10:00:00",
+         {{8, 59, 59, 0, true}, {9, 0, 0, 0, true}, {9, 0, 1, 0, true}, {10, 0, 0, 0, false}},
+         true},
+        {"23:59:59 then midnight",
+         0,
+         1,
+         "22:00:00",
+         "23:59:59",
+         "00:00:00",
+         "02:00:00",
+         {{23, 59, 58, 0, true},
+          {23, 59, 59, 0, true},
+          {0, 0, 0, 1, true},
+          {0, 0, 1, 1, true},
+          {2, 0, 0, 1, false}},
+         true},
+        {"through midnight, then from midnight",
+         1,
+         2,
+         "22:00:00",
+         "00:00:00",
+         "00:00:00",
+         "02:00:00",
+         {{23, 59, 59, 0, true}, {0, 0, 0, 1, true}, {0, 0, 1, 1, true}, {2, 0, 0, 1, false}},
+         true},
+        // Not a hand-over: a second in between, as before.
+        {"one second apart",
+         0,
+         1,
+         "08:00:00",
+         "09:00:00",
+         "09:00:01",
+         "10:00:00",
+         {{9, 0, 0, 0, false}, {9, 0, 1, 0, false}, {9, 0, 2, 0, true}},
+         false},
+        {"23:59:59 then 00:00:01",
+         0,
+         1,
+         "22:00:00",
+         "23:59:59",
+         "00:00:01",
+         "02:00:00",
+         {{23, 59, 59, 0, false}, {0, 0, 0, 1, false}, {0, 0, 2, 1, true}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeClock clk;
+        FakePlayer pl{&clk};
+        FakeDialogs dl;
+        MainPresenter mp{
+            MainPresenter::Services{pl, dl, speaker, recorder, priority, nullptr, nullptr, &clk}};
+        pl.files["/a.wav"] = 5.0;
+        dl.openResults << "/a.wav";
+        mp.execute(cmd::CMDOuvrir_Click{});
+        const auto setWindow = [&](int w, const QString& start, const QString& end) {
+            const QStringList parts = (start + ":" + end).split(':');
+            for (int i = 0; i < 6; ++i)
+                mp.state().windows.fields[static_cast<size_t>(w * 6 + i)] = parts[i];
+            mp.execute(cmd::ChkDecl_Click{w, true});
+        };
+        setWindow(c.first, c.firstStart, c.firstEnd);
+        setWindow(c.second, c.secondStart, c.secondEnd);
+        // Started by the first window half an hour before its end.
+        const QTime firstEnd = QTime::fromString(c.firstEnd, "HH:mm:ss");
+        clk.t = QDateTime(QDate(2026, 12, 4), firstEnd.addSecs(-1800));
+        mp.tick(Tick::Clock);
+        ASSERT_TRUE(mp.state().cycle.running);
+        ASSERT_EQ(pl.plays, 1);
+        const int stops = pl.stops;
+
+        for (size_t i = 0; i < c.ticks.size(); ++i) {
+            const Moment& t = c.ticks[i];
+            clk.t = QDateTime(QDate(2026, 12, 4).addDays(t.day), QTime(t.h, t.m, t.s));
+            mp.tick(Tick::Clock);
+            SCOPED_TRACE(clk.t.toString().toStdString());
+            EXPECT_EQ(mp.state().cycle.running, t.running);
+            if (c.handsOver && i + 1 < c.ticks.size()) {
+                EXPECT_EQ(pl.stops, stops);
+            }
+        }
+        // Handed over, the cycle the first window started goes on, on its own
+        // period: never started a second time.
+        EXPECT_EQ(pl.plays, c.handsOver ? 1 : 2);
+    }
+}
+
+TEST_F(TriggerWindowsTest, AtTheHandOverTheStopsOfAnIdleBeaconAndOfTheOperatorStayAsTheyWere) {
+    // The operator stops the cycle at the very second of the hand-over: the
+    // window about to open does not start it again.
+    window(0, "08:00:00", "09:00:00");
+    window(1, "09:00:00", "10:00:00");
+    tickAt(8, 30, 0);
+    tickAt(9, 0, 0);
+    ASSERT_TRUE(running());
+    p.execute(cmd::BTPlay_Click{});
+    EXPECT_FALSE(running());
+    EXPECT_EQ(f.windows.enabled, (std::array<bool, 3>{false, false, false}));
+    tickAt(9, 0, 1);
+    tickAt(9, 30, 0);
+    EXPECT_FALSE(running());
+    EXPECT_EQ(player.plays, 1);
+
+    // A cycle that ended otherwise in the first window is started by the
+    // second one, as when a second separates them.
+    window(0, "08:00:00", "09:00:00");
+    window(1, "09:00:00", "10:00:00");
+    tickAt(8, 0, 1, 1);
+    ASSERT_TRUE(running());
+    p.beacon().CMDSTOP();
+    tickAt(8, 59, 59, 1);
+    tickAt(9, 0, 0, 1);
+    EXPECT_FALSE(running());
+    tickAt(9, 0, 1, 1);
+    EXPECT_TRUE(running());
+    EXPECT_EQ(player.plays, 3);
 }
 
 TEST_F(TriggerWindowsTest, WindowStartsAgainTheNextDay) {

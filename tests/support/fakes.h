@@ -19,8 +19,15 @@ namespace ondrix::test {
 // A clock the test moves by hand.
 class FakeClock : public Clock {
 public:
-    QDateTime t = QDateTime(QDate(2026, 12, 4), QTime(14, 5, 0));
-    QDateTime now() const override { return t; }
+    mutable QDateTime t = QDateTime(QDate(2026, 12, 4), QTime(14, 5, 0));
+    // Above 0, the wall clock moves on by this much after each reading, as the
+    // real one does between two readings.
+    qint64 advancePerReadMs = 0;
+    QDateTime now() const override {
+        const QDateTime read = t;
+        t = t.addMSecs(advancePerReadMs);
+        return read;
+    }
     qint64 monotonicMs() const override { return mono; }
     // Moves the wall clock and the monotonic clock together.
     void advanceMs(qint64 ms) {
@@ -215,10 +222,14 @@ class FakePriority : public ProcessPriority {
 public:
     std::vector<int> set_;
     bool refuse = false;
+    int inForce = 2;
     bool set(int index) override {
         set_.push_back(index);
+        if (!refuse)
+            inForce = index;
         return !refuse;
     }
+    int current() const override { return inForce; }
 };
 
 // A serial port whose every open, close and line change is logged in order

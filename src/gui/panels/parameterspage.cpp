@@ -55,6 +55,10 @@ ParametersPage::ParametersPage(MainPresenter& presenter, QWidget* parent)
     priorityRow->addStretch();
     priorityRow->addWidget(versionLabel_);
     form->addRow(priorityRow);
+    priorityRefusal_ = named<QLabel>("PriorityRefusal");
+    priorityRefusal_->setWordWrap(true);
+    priorityRefusal_->hide();
+    form->addRow(priorityRefusal_);
     timeWindows_ = new TimeWindowsPanel(presenter);
     form->addRow(timeWindows_);
     form->addRow(folderLabel_);
@@ -85,6 +89,8 @@ void ParametersPage::draw(const StationState& state, Features changed) {
         renderLineEdit(tickIntervalEdit_, state.cycle.tickIntervalText);
         renderLineEdit(longestPeriodEdit_, state.cycle.longestPeriodText);
         priorityCombo_->setCurrentIndex(state.options.priorityIndex);
+        priorityRefusal_->setText(state.options.priorityRefusal);
+        priorityRefusal_->setVisible(!state.options.priorityRefusal.isEmpty());
         folderLabel_->setText(QStringLiteral("Dossier : ") + state.options.appDirText);
         folderLabel_->setToolTip(state.options.appDirText);
     }
