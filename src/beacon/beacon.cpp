@@ -472,6 +472,8 @@ void Beacon::setRunning(bool on) {
         return;
     cycle_.running = on;
     if (on) {
+        overrunSaid_ = false;
+        skippedLastPeriod_ = false;
         periodStartMs_ = s_.clock.monotonicMs();
         shownTicks_ = 0;
         s_.events.publish(EventKind::CycleStarted, QStringLiteral("Cycle démarré : ") +
@@ -507,8 +509,13 @@ void Beacon::endOfPeriod(bool fileMode) {
             overrunSaid_ = true;
             s_.dialogs.notify(kMsgEnvoiSaute);
         }
+        skippedLastPeriod_ = true;
     } else {
-        overrunSaid_ = false;
+        // A message that is always too long is said once, not at each of
+        // its sendings: only two periods in a row without a skip end it.
+        if (!skippedLastPeriod_)
+            overrunSaid_ = false;
+        skippedLastPeriod_ = false;
         if (radio_.voxKeying())
             say(QStringLiteral("Vox"));
         sendSpeech();

@@ -173,6 +173,7 @@ private:
     // Each of these is said once per run of the same trouble, until a sending
     // goes out whole again.
     bool overrunSaid_ = false;
+    bool skippedLastPeriod_ = false;
     bool outputProblemSaid_ = false;
     bool speechErrorSaid_ = false;
     void sayOutputProblem(const QString& reason);

@@ -162,14 +162,6 @@ struct PushOutput::Impl {
                 if (got == 0)
                     break;
                 tailLeft = tailFrames; // the tail follows the latest samples
-                if (leadLeft > 0) {
-                    // Ahead of the first frame, in the same write: nothing
-                    // between keying and sound waits on a later pump.
-                    std::vector<float> silence(static_cast<size_t>(leadLeft * channels), 0.0f);
-                    renderFrames(pending, silence.data(), leadLeft, channels, format, gain);
-                    framesWritten += leadLeft;
-                    leadLeft = 0;
-                }
             } else {
                 got = static_cast<qsizetype>(std::min<qint64>(want, tailLeft));
                 if (got == 0)
@@ -179,6 +171,16 @@ struct PushOutput::Impl {
             }
             renderFrames(pending, block.data(), got, channels, format, gain);
             framesWritten += got;
+            if (leadLeft > 0 && !ended) {
+                // Ahead of the first frame, in the same write: nothing
+                // between keying and sound waits on a later pump.
+                std::vector<float> zeros(static_cast<size_t>(leadLeft * channels), 0.0f);
+                QByteArray silence;
+                renderFrames(silence, zeros.data(), leadLeft, channels, format, gain);
+                pending.prepend(silence);
+                framesWritten += leadLeft;
+                leadLeft = 0;
+            }
             if (!writeOut(room))
                 return;
         } while (room >= bytesPerFrame);

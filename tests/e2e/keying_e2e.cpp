@@ -79,8 +79,11 @@ protected:
     }
 
     // Checks every sending heard: keyed before it starts, released after it ends.
+    // `lead` and `tail`: the least time the line must be keyed before the
+    // first sample and after the last (half of what is asked: the recording
+    // places its samples to within some 10-20 ms).
     void expectKeyedAroundEachSending(const std::vector<int16_t>& samples, size_t sendings,
-                                      const char* what) {
+                                      const char* what, double lead = 0.0, double tail = 0.0) {
         const auto spans = soundSpans(samples, NullSinkRecorder::kRate, kThreshold, kSendingGapS);
         const auto edges = rtsEdges(lines, rec);
         ASSERT_EQ(spans.size(), sendings) << what;
@@ -102,7 +105,8 @@ protected:
             EXPECT_LT(on.when, rec.arrivedAt(spans[i].start))
                 << what << " sending " << i << ": keyed after the sound";
             EXPECT_LT(leads.back(), 1.0) << what << " sending " << i;
-            EXPECT_GT(tails.back(), -kClockResolutionS)
+            EXPECT_GE(leads.back(), lead / 2) << what << " sending " << i << ": no lead";
+            EXPECT_GT(tails.back(), std::max(tail / 2, -kClockResolutionS))
                 << what << " sending " << i << ": released too early";
             EXPECT_LT(tails.back(), 1.0) << what << " sending " << i;
         }
@@ -110,6 +114,10 @@ protected:
             std::printf("measure: %s sending %zu: keyed %.1f ms before the first sample, "
                         "released %.1f ms after the last\n",
                         what, i, leads[i] * 1000, tails[i] * 1000);
+        std::sort(leads.begin(), leads.end());
+        std::sort(tails.begin(), tails.end());
+        std::printf("measure: %s median of %zu: lead %.1f ms, tail %.1f ms\n", what, sendings,
+                    leads[sendings / 2] * 1000, tails[sendings / 2] * 1000);
     }
 
     // Runs until `sendings` have been heard whole and released; false after
@@ -177,8 +185,11 @@ TEST_F(KeyingEndToEnd, SpeechIsKeyedAroundTheVoiceAtEveryPeriod) {
     p.execute(
         cmd::TxtSynthese_Change{QStringLiteral("Ici la balise de test, il est [Heure:Minute].")});
     p.execute(cmd::SliderLireTemps_Change{4});
-    // Three periods here; the measurement script asks for more.
+    // Three periods here, no lead; the measurement script asks for more, and
+    // for a lead.
     const int sendings = std::max(3, qEnvironmentVariableIntValue("ONDRIX_E2E_SENDINGS"));
+    const int leadMs = qEnvironmentVariableIntValue("ONDRIX_E2E_PTT_LEAD");
+    p.execute(cmd::DelaiPTT_Change{leadMs});
     ASSERT_TRUE(rec.start()) << rec.error().toStdString();
     runFor(300);
     p.execute(cmd::BTPlay_Click{});
@@ -188,8 +199,35 @@ TEST_F(KeyingEndToEnd, SpeechIsKeyedAroundTheVoiceAtEveryPeriod) {
         << sendings << " sendings";
     p.execute(cmd::BTPlay_Click{});
     EXPECT_TRUE(linesDrop());
-    expectKeyedAroundEachSending(rec.stop(), static_cast<size_t>(sendings), "speech");
+    expectKeyedAroundEachSending(rec.stop(), static_cast<size_t>(sendings), "speech",
+                                 leadMs / 1000.0);
     EXPECT_EQ(lines.bits() & (TIOCM_RTS | TIOCM_DTR), 0);
+}
+
+TEST_F(KeyingEndToEnd, LeadAndTailFrameEverySending) {
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("message.wav");
+    ASSERT_TRUE(writeToneFile(file, ToneFormat::Wav, Tone{1.0, 48000, 1, 1000.0, 0.5}));
+    dialogs.openResults << file;
+
+    Application app(AppOptions{tmp.path(), &dialogs});
+    MainPresenter& p = app.presenter();
+    p.execute(cmd::PortComList_Change{"1"});
+    p.execute(cmd::DelaiPTT_Change{200});
+    p.execute(cmd::MaintienPTT_Change{300});
+    p.execute(cmd::CMDOuvrir_Click{});
+    p.execute(cmd::SliderLireTemps_Change{6});
+    const int sendings = std::max(2, qEnvironmentVariableIntValue("ONDRIX_E2E_SENDINGS"));
+    ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+    runFor(300);
+    p.execute(cmd::BTPlay_Click{});
+    EXPECT_TRUE(runSendings(static_cast<size_t>(sendings), std::chrono::seconds(7 * sendings + 30)))
+        << sendings << " sendings";
+    p.execute(cmd::BTPlay_Click{});
+    EXPECT_TRUE(linesDrop());
+    expectKeyedAroundEachSending(rec.stop(), static_cast<size_t>(sendings), "file, lead 200 ms",
+                                 0.2, 0.3);
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 int main(int argc, char** argv) {

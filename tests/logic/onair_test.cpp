@@ -74,16 +74,27 @@ TEST_F(OnAirTest, ASpokenMessageLongerThanThePeriodSkipsSendingsAndIsReleasedAtI
     speaker.finished();
     EXPECT_FALSE(keyed()) << "released at the end of the sending";
 
-    // The next period sends again; a later overrun is said again.
+    // The next period sends again; the message still too long is not said
+    // again at each of its sendings.
     runSeconds(31);
     ASSERT_EQ(speaker.spoken.size(), 2);
     speaker.started();
-    speaker.finished();
     runSeconds(31);
-    ASSERT_EQ(speaker.spoken.size(), 3);
+    EXPECT_EQ(speaker.spoken.size(), 2);
+    speaker.finished();
+    EXPECT_EQ(dialogs.notices.size(), 1);
+    // Shortened: two periods go by without a skip; a later overrun is news.
+    for (int sent = 3; sent <= 4; ++sent) {
+        runSeconds(31);
+        ASSERT_EQ(speaker.spoken.size(), sent);
+        speaker.started();
+        speaker.finished();
+    }
+    runSeconds(31);
+    ASSERT_EQ(speaker.spoken.size(), 5);
     speaker.started();
     runSeconds(31);
-    EXPECT_EQ(speaker.spoken.size(), 3);
+    EXPECT_EQ(speaker.spoken.size(), 5);
     EXPECT_EQ(dialogs.notices.size(), 2);
 }
 
