@@ -1,6 +1,7 @@
 #include "platform/pushoutput.h"
 
 #include "platform/pcmrender.h"
+#include "platform/soundserver.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -19,6 +20,10 @@ namespace {
 
 // Frames asked of the source at a time.
 constexpr qsizetype kBlockFrames = 4096;
+
+// Qt's audio has been used with a sound server answering: from then on it
+// is Qt's to reconnect.
+bool qtAudioInUse = false;
 
 } // namespace
 
@@ -95,6 +100,13 @@ struct PushOutput::Impl {
         if (sampleRate <= 0 || channelCount <= 0 || !from) {
             problem = QStringLiteral("format de son invalide");
             return false;
+        }
+        // A server that comes up later must still be found: Qt's audio is
+        // first used only once one answers.
+        if (!qtAudioInUse) {
+            if (!soundServerAnswers(&problem))
+                return false;
+            qtAudioInUse = true;
         }
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull()) {

@@ -540,6 +540,44 @@ TEST(PlayerWithoutFile, FailsToPlay) {
     std::_Exit(ok ? 0 : 1);
 }
 
+// Runs in a fresh process: no server answers at the first play, the rig's
+// does at the next one. Qt's audio connects only once, when first used: the
+// player must not use it before a server answers, or it never would again.
+[[noreturn]] void playOnceAServerAnswers(const QByteArray& server) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.wav");
+    bool ok = writeToneFile(path, ToneFormat::Wav, {0.3, 48000, 1});
+    SndfilePlayer player;
+    int finished = 0;
+    player.onFinished = [&] { ++finished; };
+    player.open(path);
+    const PlayResult before = player.play();
+    std::fprintf(stderr, "without a server: %d, %s\n", static_cast<int>(before),
+                 qPrintable(player.outputProblem()));
+    ok = ok && before == PlayResult::NoOutput &&
+         player.outputProblem().startsWith("aucun serveur de son ne répond");
+    qputenv("PULSE_SERVER", server);
+    const PlayResult after = player.play();
+    std::fprintf(stderr, "with the rig's: %d, %s\n", static_cast<int>(after),
+                 qPrintable(player.outputProblem()));
+    ok =
+        ok && after == PlayResult::Started && QTest::qWaitFor([&] { return finished == 1; }, 10000);
+    std::fflush(nullptr);
+    std::_Exit(ok ? 0 : 1);
+}
+
+TEST(PlayerWithoutServerDeathTest, PlaysOnceAServerAnswers) {
+    // The child runs this body again with the server taken away: the rig's
+    // is handed down apart.
+    if (qEnvironmentVariableIsEmpty("ONDRIX_TEST_RIG_SERVER"))
+        qputenv("ONDRIX_TEST_RIG_SERVER", qgetenv("PULSE_SERVER"));
+    const QByteArray rig = qgetenv("ONDRIX_TEST_RIG_SERVER");
+    ASSERT_FALSE(rig.isEmpty()) << "the rig is not running";
+    qputenv("PULSE_SERVER", "unix:/nonexistent/ondrix-no-server/native");
+    EXPECT_EXIT(playOnceAServerAnswers(rig), ::testing::ExitedWithCode(0), "");
+    qputenv("PULSE_SERVER", rig);
+}
+
 TEST(PlayerWithoutServerDeathTest, FailsCleanlyWithoutHanging) {
     const QByteArray saved = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", "unix:/nonexistent/ondrix-no-server/native");
