@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -39,6 +40,9 @@ constexpr int kPauseBetweenTextsMs = 250;
 // How often a burst looks for a hung synthesis (the worker wakes the engine
 // itself whenever it has something).
 constexpr int kWatchIntervalMs = 100;
+// Samples below this (-46 dBFS) at the very end are the voice dying away:
+// no one hears them, and the transmitter would be held for them.
+constexpr int kInaudible = 164;
 constexpr int kFemale = 1;
 constexpr int kMale = 2;
 
@@ -585,10 +589,11 @@ struct EspeakEngine::Impl {
         if (!started)
             return 0;
         takeSynthesised();
-        // espeak-ng pads the end of a text with silence; the output's tail is
-        // all the silence the end needs, and onFinished comes that much sooner.
+        // espeak-ng pads the end of a text with silence, and its voice dies
+        // away below hearing before that; the output's tail is all the
+        // silence the end needs, and onFinished comes that much sooner.
         if (synthesisDone) {
-            while (queued.size() > queuedAt && queued.back() == 0)
+            while (queued.size() > queuedAt && std::abs(queued.back()) < kInaudible)
                 queued.pop_back();
         }
         const qsizetype n =

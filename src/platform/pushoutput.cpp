@@ -20,6 +20,8 @@ namespace {
 
 // Frames asked of the source at a time.
 constexpr qsizetype kBlockFrames = 4096;
+// How often the end of a sound is looked for once all of it is written.
+constexpr int kEndPollMs = 2;
 
 // Qt's audio has been used with a sound server answering: from then on it
 // is Qt's to reconnect.
@@ -135,7 +137,7 @@ struct PushOutput::Impl {
         playing = true;
         sinceProgress.start();
         feed(); // the first block now: the onset is not left to the next pump
-        pump.start();
+        pump.start(kPumpIntervalMs);
         return true;
     }
 
@@ -238,7 +240,11 @@ struct PushOutput::Impl {
                 halt();
                 if (q->onDrained)
                     q->onDrained(); // last: it may start the next sound
+                return;
             }
+            // The transmitter waits on this moment: looked for closely, not
+            // at the next of the usual pumps.
+            pump.setInterval(kEndPollMs);
             return;
         }
         // Only samples the sink will not take count: a source with nothing

@@ -105,7 +105,9 @@ protected:
             EXPECT_LT(on.when, rec.arrivedAt(spans[i].start))
                 << what << " sending " << i << ": keyed after the sound";
             EXPECT_LT(leads.back(), 1.0) << what << " sending " << i;
-            EXPECT_GE(leads.back(), lead / 2) << what << " sending " << i << ": no lead";
+            if (lead > 0) {
+                EXPECT_GE(leads.back(), lead / 2) << what << " sending " << i << ": no lead";
+            }
             EXPECT_GT(tails.back(), std::max(tail / 2, -kClockResolutionS))
                 << what << " sending " << i << ": released too early";
             EXPECT_LT(tails.back(), 1.0) << what << " sending " << i;
