@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include <sys/ioctl.h>
@@ -39,17 +41,30 @@ long rssKb(qint64 pid) {
 struct Edges {
     int rises = 0;
     int falls = 0;
+    // How long the line stayed up, over the keyings that ended: the length
+    // of a sending as the transmitter saw it.
+    double shortestS = 0;
+    double longestS = 0;
 };
 
 Edges rtsEdges(const ModemLines& lines) {
     Edges e;
     bool rts = false;
+    int64_t roseNs = 0;
     for (const auto& entry : lines.log()) {
         if (entry.bits < 0)
             continue;
         const bool now = (entry.bits & TIOCM_RTS) != 0;
-        if (now != rts)
+        if (now != rts) {
             ++(now ? e.rises : e.falls);
+            if (now) {
+                roseNs = entry.ns;
+            } else {
+                const double keyedS = static_cast<double>(entry.ns - roseNs) / 1e9;
+                e.shortestS = e.falls == 1 ? keyedS : std::min(e.shortestS, keyedS);
+                e.longestS = std::max(e.longestS, keyedS);
+            }
+        }
         rts = now;
     }
     return e;
@@ -103,10 +118,10 @@ int main(int argc, char** argv) {
     long rssAfterFirstMinute = -1, rssMin = -1, rssMax = -1, rss = -1;
     const auto report = [&](const char* when) {
         const Edges e = rtsEdges(lines);
-        std::printf("%s %4llds: RTS rises %d, falls %d; sendings %lld, skips said %lld; "
-                    "VmRSS %ld kB\n",
-                    when, static_cast<long long>(t.elapsed() / 1000), e.rises, e.falls,
-                    static_cast<long long>(out.count("Synthèse vocale :")),
+        std::printf("%s %4llds: RTS rises %d, falls %d, keyed %.1f to %.1f s; sendings %lld, "
+                    "skips said %lld; VmRSS %ld kB\n",
+                    when, static_cast<long long>(t.elapsed() / 1000), e.rises, e.falls, e.shortestS,
+                    e.longestS, static_cast<long long>(out.count("Synthèse vocale :")),
                     static_cast<long long>(out.count("envoi sauté")), rss);
         std::fflush(stdout);
     };

@@ -7,7 +7,8 @@
 #   (-DONDRIX_BENCH=ON), start-up to the window loaded on a full settings
 #   file (pauses apart), the window-less beacon's launch to its first
 #   sending heard (medians of 5) and where its sendings land after the
-#   process is held still (SIGSTOP/SIGCONT; medians of 3).
+#   process is held still (SIGSTOP/SIGCONT; medians of 3); and the lead and
+#   tail of the keying around ten file and ten spoken sendings on a pty.
 # Usage: scripts/measure.sh [BUILD_DIR]   (needs the test rig's env sourced,
 # or starts its own)
 set -euo pipefail
@@ -155,10 +156,12 @@ if [ -x "$e2e" ]; then
 fi
 keying=$build/tests/e2e/keying_e2e
 if [ -x "$keying" ]; then
-    # Ten spoken messages keyed on a pty: medians of the lead and the tail.
-    ONDRIX_E2E_SENDINGS=10 "$keying" --gtest_filter='*Speech*' 2>&1 | grep '^measure' |
-        tee /dev/stderr | gawk '{lead[NR]=$6; tail[NR]=$13} END {
-            n=asort(lead); asort(tail);
-            printf "speech keying, median of %d: keyed %.1f ms before the first sample, released %.1f ms after the last\n", n, (lead[int((n+1)/2)]+lead[int(n/2)+1])/2, (tail[int((n+1)/2)]+tail[int(n/2)+1])/2 }'
+    # Ten sendings keyed on a pty each time: the lead and the tail of every
+    # sending, then their medians. File with no lead or tail; file with a
+    # 200 ms lead and a 300 ms tail; speech with a 200 ms lead and no tail.
+    ONDRIX_E2E_SENDINGS=10 "$keying" --gtest_filter='*FileSendings*' 2>&1 | grep '^measure'
+    ONDRIX_E2E_SENDINGS=10 "$keying" --gtest_filter='*LeadAndTail*' 2>&1 | grep '^measure'
+    ONDRIX_E2E_SENDINGS=10 ONDRIX_E2E_PTT_LEAD=200 "$keying" --gtest_filter='*Speech*' 2>&1 |
+        grep '^measure'
 fi
 rm -rf "$work"

@@ -159,15 +159,18 @@ TEST_F(KeyingEndToEnd, FileSendingsAreKeyedAroundTheirAudio) {
     p.execute(cmd::PortComList_Change{"1"});
     p.execute(cmd::CMDOuvrir_Click{});
     p.execute(cmd::SliderLireTemps_Change{6});
+    // Two periods here; the measurement script asks for more.
+    const int sendings = std::max(2, qEnvironmentVariableIntValue("ONDRIX_E2E_SENDINGS"));
     ASSERT_TRUE(rec.start()) << rec.error().toStdString();
     runFor(300);
     p.execute(cmd::BTPlay_Click{});
     ASSERT_EQ(startButtonPicture(p.state().cycle), StartButtonPicture::Stop);
     EXPECT_TRUE(p.state().radio.keyed) << "not keyed at the start";
-    EXPECT_TRUE(runSendings(2, std::chrono::seconds(40))) << "sendings at 0 and 7 s";
+    EXPECT_TRUE(runSendings(static_cast<size_t>(sendings), std::chrono::seconds(7 * sendings + 30)))
+        << sendings << " sendings, one every 7 s";
     p.execute(cmd::BTPlay_Click{});
     EXPECT_TRUE(linesDrop());
-    expectKeyedAroundEachSending(rec.stop(), 2, "file");
+    expectKeyedAroundEachSending(rec.stop(), static_cast<size_t>(sendings), "file");
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(lines.bits() & (TIOCM_RTS | TIOCM_DTR), 0);
 }
