@@ -59,8 +59,9 @@ struct PushOutput::Impl {
     QByteArray pending; // rendered, not yet taken by the sink
     qint64 framesWritten = 0;
     qint64 tailLeft = 0;
-    qint64 leadLeft = 0;   // silent frames still owed before the first
-    qint64 leadFrames = 0; // silent frames written before the first
+    qint64 tailWritten = 0; // silent frames written after the latest samples
+    qint64 leadLeft = 0;    // silent frames still owed before the first
+    qint64 leadFrames = 0;  // silent frames written before the first
     QString problem;
     bool ended = false;           // the source's last answer was kEnded
     bool waitingOnSource = false; // it had nothing to give when asked
@@ -131,6 +132,7 @@ struct PushOutput::Impl {
         leadLeft = static_cast<qint64>(rate) * std::max(leadMs, 0) / 1000;
         leadFrames = leadLeft;
         tailLeft = static_cast<qint64>(rate) * kTailSilenceMs / 1000;
+        tailWritten = 0;
         ended = false;
         waitingOnSource = false;
         allWritten = false;
@@ -176,12 +178,14 @@ struct PushOutput::Impl {
                 if (got == 0)
                     break;
                 tailLeft = tailFrames; // the tail follows the latest samples
+                tailWritten = 0;
             } else {
                 got = static_cast<qsizetype>(std::min<qint64>(want, tailLeft));
                 if (got == 0)
                     break;
                 std::fill_n(block.begin(), got * channels, 0.0f);
                 tailLeft -= got;
+                tailWritten += got;
             }
             renderFrames(pending, block.data(), got, channels, format, gain);
             framesWritten += got;
@@ -218,11 +222,13 @@ struct PushOutput::Impl {
     }
 
     // The last sample is heard once the sink's played time, which counts the
-    // device's own latency, has caught up with everything written; failing
-    // that, a while after it should have been. (The sink going Idle only says
-    // the server took the last samples: the device may still hold them.)
+    // device's own latency, has caught up with it; failing that, a while
+    // after it should have been. (The sink going Idle only says the server
+    // took the last samples: the device may still hold them.) The tail's
+    // silence is written to push the last samples through, not waited for:
+    // the transmitter is released as the sound ends, not 20 ms later.
     bool heardToTheEnd() const {
-        if (sink->processedUSecs() >= framesWritten * 1000000 / rate)
+        if (sink->processedUSecs() >= (framesWritten - tailWritten) * 1000000 / rate)
             return true;
         return sinceAllWritten.elapsed() > kSinkBufferMs + kFinishGraceMs;
     }

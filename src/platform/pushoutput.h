@@ -24,8 +24,8 @@ constexpr int kSinkBufferMs = 100;
 constexpr qint64 kFinishGraceMs = 1000;
 constexpr qint64 kStallMs = 2000;
 // Silence after the last sample: the way to the device (a resampler) holds
-// back its last few milliseconds until more samples push them out, and the
-// end is only reported once all of the sound has been heard.
+// back its last few milliseconds until more samples push them out. The end
+// is reported once the last sample, not this silence, has been heard.
 constexpr int kTailSilenceMs = 20;
 
 // - Calls and callbacks are on the thread that made the output; callbacks come

@@ -622,9 +622,11 @@ TEST_P(SpeechVolume, ScalesTheSamples) {
     const auto rec = stopRecording();
 
     // Silent or not, the text takes its time: the transmitter stays keyed.
+    // (The end is reported as the last sample is heard, and the capture
+    // places the reference's ends to within its slack.)
     EXPECT_EQ(reports.started, 2);
     EXPECT_GT(std::chrono::duration<double>(reports.finishedAt - spokenAt).count(),
-              reference.length());
+              reference.length() - kCaptureSlackS);
     const Span span = heard(rec);
     if (std::isnan(c.expectedDb)) {
         EXPECT_EQ(span.length(), 0.0) << describe(speechSpans(rec));
