@@ -11,7 +11,7 @@
 namespace ondrix {
 
 // Speech by libespeak-ng. Texts are synthesised to PCM on a worker thread of
-// the engine's own and played through a QAudioSink on the default output, so
+// the engine's own and played through a PushOutput on the default output, so
 // onStarted and onFinished stand for the first and last samples played.
 //
 // - Calls come from the thread that made the engine. Callbacks come from its

@@ -33,24 +33,6 @@ void renderAs(char* out, const float* in, qsizetype frames, int inCh, int outCh,
 
 } // namespace
 
-QAudioFormat chooseOutputFormat(const QAudioDevice& device, int rate, int channels) {
-    const QAudioFormat::SampleFormat kinds[] = {QAudioFormat::Float, QAudioFormat::Int16,
-                                                QAudioFormat::Int32, QAudioFormat::UInt8};
-    for (int ch : {channels, 2, 1}) {
-        if (ch > channels && ch != 1)
-            continue;
-        for (auto kind : kinds) {
-            QAudioFormat f;
-            f.setSampleRate(rate);
-            f.setChannelCount(ch);
-            f.setSampleFormat(kind);
-            if (device.isFormatSupported(f))
-                return f;
-        }
-    }
-    return {};
-}
-
 void renderFrames(QByteArray& out, const float* in, qsizetype frames, int inChannels,
                   const QAudioFormat& format, float gain) {
     const int outCh = format.channelCount();

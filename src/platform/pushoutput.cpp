@@ -1,14 +1,10 @@
 #include "platform/pushoutput.h"
 
 #include "platform/pcmrender.h"
-#include "platform/soundserver.h"
+#include "platform/pulsestream.h"
 
-#include <QAudioDevice>
 #include <QAudioFormat>
-#include <QAudioSink>
 #include <QElapsedTimer>
-#include <QMediaDevices>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,10 +19,6 @@ constexpr qsizetype kBlockFrames = 4096;
 // How often the end of a sound is looked for once all of it is written.
 constexpr int kEndPollMs = 2;
 
-// Qt's audio has been used with a sound server answering: from then on it
-// is Qt's to reconnect.
-bool qtAudioInUse = false;
-
 } // namespace
 
 struct PushOutput::Impl {
@@ -38,14 +30,9 @@ struct PushOutput::Impl {
 
     PushOutput* q;
 
-    // One sink, kept from sound to sound while the output and format stay;
-    // another is stopped and deleted later, from the event loop (its
-    // destructor spins the event loop, which must not happen inside our
-    // calls). stop() deletes the device start() returned.
-    QAudioSink* sink = nullptr;
-    QIODevice* sinkIo = nullptr;
-    QByteArray sinkDevice;
-    std::vector<QPointer<QAudioSink>> retired;
+    // The server's stream: a new one for each sound, on a connection made
+    // again whenever the server was lost.
+    PulseStream sink;
     QTimer pump;
     float gain = 1.0f;
 
@@ -69,34 +56,6 @@ struct PushOutput::Impl {
     QElapsedTimer sinceAllWritten;
     QElapsedTimer sinceProgress;
 
-    bool openSink(const QAudioDevice& device) {
-        std::erase_if(retired, [](const QPointer<QAudioSink>& p) { return p.isNull(); });
-        if (sink && (sink->format() != format || sinkDevice != device.id())) {
-            sink->stop();
-            sink->deleteLater();
-            retired.emplace_back(sink);
-            sink = nullptr;
-        }
-        if (!sink) {
-            sink = new QAudioSink(device, format);
-            sinkDevice = device.id();
-        }
-        sink->setBufferSize(format.bytesForDuration(kSinkBufferMs * 1000));
-        sinkIo = sink->start();
-        if (!sinkIo || sink->error() != QAudio::NoError) {
-            problem = sink->error() == QAudio::OpenError
-                          ? QStringLiteral("le périphérique « %1 » ne s'ouvre pas")
-                                .arg(device.description())
-                          : QStringLiteral("le périphérique « %1 » refuse le son (erreur %2)")
-                                .arg(device.description())
-                                .arg(static_cast<int>(sink->error()));
-            sink->stop();
-            sinkIo = nullptr;
-            return false;
-        }
-        return true;
-    }
-
     bool start(int sampleRate, int channelCount, Source from, int leadMs) {
         halt();
         problem.clear();
@@ -104,26 +63,13 @@ struct PushOutput::Impl {
             problem = QStringLiteral("format de son invalide");
             return false;
         }
-        // A server that comes up later must still be found: Qt's audio is
-        // first used only once one answers.
-        if (!qtAudioInUse) {
-            if (!soundServerAnswers(&problem))
-                return false;
-            qtAudioInUse = true;
-        }
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) {
-            problem =
-                QStringLiteral("aucun périphérique de sortie audio (serveur de son arrêté ?)");
-            return false;
-        }
-        format = chooseOutputFormat(device, sampleRate, channelCount);
-        if (!format.isValid()) {
-            problem = QStringLiteral("le périphérique « %1 » ne prend pas ce format de son")
-                          .arg(device.description());
-            return false;
-        }
-        if (!openSink(device))
+        // Float frames at the source's own rate: the server converts them
+        // for the device.
+        format = QAudioFormat();
+        format.setSampleRate(sampleRate);
+        format.setChannelCount(channelCount);
+        format.setSampleFormat(QAudioFormat::Float);
+        if (!sink.open(sampleRate, channelCount, kSinkBufferMs, &problem))
             return false;
         source = std::move(from);
         rate = sampleRate;
@@ -146,10 +92,8 @@ struct PushOutput::Impl {
     // Ends the sound silently. The source is kept until the next start
     // replaces it.
     void halt() {
-        pump.stop(); // first: no pump may feed a sink being stopped
-        if (sink)
-            sink->stop();
-        sinkIo = nullptr;
+        pump.stop(); // first: no pump may feed a stream being closed
+        sink.close();
         pending.clear();
         playing = false;
     }
@@ -161,7 +105,7 @@ struct PushOutput::Impl {
             return;
         const int bytesPerFrame = format.bytesPerFrame();
         const qint64 tailFrames = static_cast<qint64>(rate) * kTailSilenceMs / 1000;
-        qsizetype room = sink->bytesFree();
+        qsizetype room = sink.bytesFree();
         if (!writeOut(room))
             return;
         do {
@@ -205,6 +149,7 @@ struct PushOutput::Impl {
         if (ended && tailLeft == 0 && pending.isEmpty() && !allWritten) {
             allWritten = true;
             sinceAllWritten.start();
+            sink.playWhatIsWritten(); // a sound shorter than the buffer
         }
     }
 
@@ -212,7 +157,7 @@ struct PushOutput::Impl {
     bool writeOut(qsizetype& room) {
         if (pending.isEmpty())
             return true;
-        const qint64 n = sinkIo->write(pending.constData(), pending.size());
+        const qsizetype n = sink.write(pending.constData(), pending.size());
         if (n > 0) {
             pending.remove(0, n);
             room -= n;
@@ -228,7 +173,7 @@ struct PushOutput::Impl {
     // silence is written to push the last samples through, not waited for:
     // the transmitter is released as the sound ends, not 20 ms later.
     bool heardToTheEnd() const {
-        if (sink->processedUSecs() >= (framesWritten - tailWritten) * 1000000 / rate)
+        if (sink.playedUSecs() >= (framesWritten - tailWritten) * 1000000 / rate)
             return true;
         return sinceAllWritten.elapsed() > kSinkBufferMs + kFinishGraceMs;
     }
@@ -236,7 +181,7 @@ struct PushOutput::Impl {
     void tick() {
         if (!playing)
             return;
-        if (sink->state() == QAudio::StoppedState)
+        if (sink.failed())
             return fail(Failure::OutputStopped);
         feed();
         if (!playing)
@@ -274,13 +219,7 @@ struct PushOutput::Impl {
 PushOutput::PushOutput(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this)) {}
 
 PushOutput::~PushOutput() {
-    // The audio destructors below spin the event loop: the pump is stopped
-    // first, so nothing of ours runs meanwhile.
     d->halt();
-    for (const QPointer<QAudioSink>& old : d->retired)
-        delete old.data();
-    delete d->sink;
-    d->sink = nullptr;
 }
 
 bool PushOutput::start(int rate, int channels, Source source, int leadMs) {
@@ -306,7 +245,7 @@ bool PushOutput::isPlaying() const {
 qint64 PushOutput::heardUSecs() const {
     if (!d->playing || d->rate <= 0)
         return 0;
-    return std::max<qint64>(0, d->sink->processedUSecs() - d->leadFrames * 1000000 / d->rate);
+    return std::max<qint64>(0, d->sink.playedUSecs() - d->leadFrames * 1000000 / d->rate);
 }
 
 void PushOutput::setGain(float gain) {

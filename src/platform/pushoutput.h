@@ -1,9 +1,9 @@
 #pragma once
 
-// One sound at a time pushed to a QAudioSink on the default output. Everything
-// that plays samples (the file player, the speech engine) goes through it, so
-// the write loop, the moment a sound's last sample has been heard, and the
-// teardown of Qt's audio objects are written once, here.
+// One sound at a time pushed to a stream on the sound server's default output.
+// Everything that plays samples (the file player, the speech engine) goes
+// through it, so the write loop and the moment a sound's last sample has been
+// heard are written once, here.
 
 #include <QObject>
 

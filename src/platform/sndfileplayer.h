@@ -8,8 +8,8 @@
 
 namespace ondrix {
 
-// Message-file player: libsndfile decodes WAV and MP3, a QAudioSink on the
-// default output plays it (push mode).
+// Message-file player: libsndfile decodes WAV and MP3, a PushOutput on the
+// default output plays it.
 class SndfilePlayer : public QObject, public FilePlayer {
     Q_OBJECT
 public:

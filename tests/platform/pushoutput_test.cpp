@@ -7,6 +7,9 @@
 #include "audiorig.h"
 #include "capture.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -216,6 +219,109 @@ TEST(PushOutputStart, RefusesWhatCannotPlay) {
     EXPECT_FALSE(output.isPlaying());
     EXPECT_FALSE(QTest::qWaitFor([&] { return callbacks > 0; }, 1000));
     EXPECT_EQ(callbacks, 0);
+}
+
+// A sound server of the test's own, on a socket of its own, that the test
+// stops and starts again as a desktop session or an upgrade restarts one.
+class OwnSoundServer {
+public:
+    ~OwnSoundServer() { stop(); }
+    QByteArray address() const { return "unix:" + QFile::encodeName(socket()); }
+
+    // Starts it and waits until it answers; false (with the reason) if it
+    // does not within a few seconds.
+    bool start(QString* why) {
+        QDir(dir_.path()).mkpath(QStringLiteral("xdg/pulse"));
+        QDir(dir_.path()).mkpath(QStringLiteral("home"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir_.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("xdg")));
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"),
+                   dir_.filePath(QStringLiteral("xdg/pulse")));
+        env.insert(QStringLiteral("PULSE_STATE_PATH"), dir_.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("PULSE_CONFIG_PATH"), dir_.filePath(QStringLiteral("home")));
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+            env.remove(QString::fromLatin1(name));
+        server_.setProcessEnvironment(env);
+        server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.start(QStringLiteral("pulseaudio"),
+                      {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                       QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
+                       QStringLiteral("-n"),
+                       QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 "
+                                      "auth-cookie-enabled=0 socket=") +
+                           socket(),
+                       QStringLiteral("--load=module-null-sink sink_name=own_out")});
+        if (!server_.waitForStarted(10000)) {
+            *why = server_.errorString();
+            return false;
+        }
+        const bool answers = QTest::qWaitFor(
+            [&] {
+                QProcess info;
+                QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
+                client.insert(QStringLiteral("PULSE_SERVER"), QString::fromUtf8(address()));
+                info.setProcessEnvironment(client);
+                info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+                return info.waitForFinished(5000) && info.exitCode() == 0;
+            },
+            10000);
+        if (!answers)
+            *why = QString::fromLocal8Bit(server_.readAll());
+        return answers;
+    }
+
+    void stop() {
+        if (server_.state() == QProcess::NotRunning)
+            return;
+        server_.terminate();
+        if (!server_.waitForFinished(10000)) {
+            server_.kill();
+            server_.waitForFinished(10000);
+        }
+    }
+
+private:
+    QString socket() const { return dir_.filePath(QStringLiteral("native")); }
+    QTemporaryDir dir_;
+    QProcess server_;
+};
+
+// A server that goes away says why while it is gone, and is played on again
+// once it is back: a station whose sound server restarts must not stay
+// silent for good.
+TEST(PushOutputServer, PlaysAgainOnceARestartedServerIsBack) {
+    OwnSoundServer server;
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    const QByteArray rig = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", server.address());
+
+    PushOutput output;
+    int drained = 0;
+    int failed = 0;
+    output.onDrained = [&] { ++drained; };
+    output.onFailed = [&](PushOutput::Failure) { ++failed; };
+    ToneSource first(0.2);
+    ASSERT_TRUE(output.start(kRate, 1, first.source())) << output.problem().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drained == 1; }, 5000));
+
+    // Gone in the middle of a sound: that sound fails, the next cannot start.
+    ToneSource cut(10.0);
+    ASSERT_TRUE(output.start(kRate, 1, cut.source())) << output.problem().toStdString();
+    server.stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failed == 1; }, 5000));
+    ToneSource meanwhile(0.2);
+    EXPECT_FALSE(output.start(kRate, 1, meanwhile.source()));
+    EXPECT_TRUE(output.problem().startsWith(QStringLiteral("aucun serveur de son ne répond")))
+        << output.problem().toStdString();
+
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    ToneSource after(0.2);
+    EXPECT_TRUE(output.start(kRate, 1, after.source())) << output.problem().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drained == 2; }, 5000));
+    EXPECT_EQ(failed, 1);
+    qputenv("PULSE_SERVER", rig);
 }
 
 } // namespace
