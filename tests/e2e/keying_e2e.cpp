@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace ondrix;
 using namespace ondrix::test;
@@ -43,6 +44,24 @@ constexpr double kClockResolutionS = 0.010;
 // pauses are shorter).
 constexpr double kThreshold = 0.02;
 constexpr double kSendingGapS = 0.7;
+// The null sink's silence is digital zero: a sending ends with the last
+// sample above this (-50 dBFS), where a voice has died away, not where it
+// fell under kThreshold.
+constexpr double kSilence = 0.003;
+
+// Where a sending that rose above kThreshold until `end` (in seconds) falls
+// silent: its last sample above kSilence before 50 ms of silence.
+double fallsSilentAt(const std::vector<int16_t>& samples, double end) {
+    const auto rate = static_cast<double>(NullSinkRecorder::kRate);
+    const auto limit = static_cast<int>(kSilence * 32768.0);
+    const auto silenceFrames = static_cast<size_t>(0.05 * rate);
+    size_t last = static_cast<size_t>(end * rate);
+    for (size_t i = last; i < samples.size() && i - last < silenceFrames; ++i) {
+        if (std::abs(samples[i]) > limit)
+            last = i;
+    }
+    return std::max(end, static_cast<double>(last + 1) / rate);
+}
 
 struct Edge {
     double at; // seconds into the recording
@@ -94,7 +113,7 @@ protected:
             const Edge& off = edges[2 * i + 1];
             ASSERT_TRUE(on.keyed && !off.keyed);
             leads.push_back(spans[i].start - on.at);
-            tails.push_back(off.at - spans[i].end);
+            tails.push_back(off.at - fallsSilentAt(samples, spans[i].end));
             // Keyed before the first sample reached the recorder, which is
             // after it was played: an order that holds however late the sound
             // server runs (the recording's own time line can then place a
