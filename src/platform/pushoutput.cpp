@@ -64,12 +64,13 @@ struct PushOutput::Impl {
             return false;
         }
         // Float frames at the source's own rate: the server converts them
-        // for the device.
+        // for the device. A transmitter takes one channel; more than two
+        // (a surround file) keep their first two.
         format = QAudioFormat();
         format.setSampleRate(sampleRate);
-        format.setChannelCount(channelCount);
+        format.setChannelCount(std::min(channelCount, 2));
         format.setSampleFormat(QAudioFormat::Float);
-        if (!sink.open(sampleRate, channelCount, kSinkBufferMs, &problem))
+        if (!sink.open(sampleRate, format.channelCount(), kSinkBufferMs, &problem))
             return false;
         source = std::move(from);
         rate = sampleRate;

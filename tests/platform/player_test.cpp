@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FormatCase{"wav_48k_mono", ToneFormat::Wav, {1.0, 48000, 1}, 1e-9},
                       FormatCase{"mp3_48k_mono", ToneFormat::Mp3, {1.0, 48000, 1}, 0.03},
                       FormatCase{"wav_8k_mono", ToneFormat::Wav, {0.5, 8000, 1}, 1e-9},
-                      FormatCase{"mp3_22k_stereo", ToneFormat::Mp3, {0.5, 22050, 2}, 0.03}),
+                      FormatCase{"mp3_22k_stereo", ToneFormat::Mp3, {0.5, 22050, 2}, 0.03},
+                      FormatCase{"wav_44k_six_channels", ToneFormat::Wav, {0.5, 44100, 6}, 1e-9}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ------------------------------------------------------------- volume
