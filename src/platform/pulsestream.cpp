@@ -29,14 +29,6 @@ struct PulseStream::Impl {
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
 
-    // The server's thread only wakes whoever waits on a state change.
-    static void wake(pa_context*, void* self) {
-        pa_threaded_mainloop_signal(static_cast<Impl*>(self)->loop, 0);
-    }
-    static void wakeStream(pa_stream*, void* self) {
-        pa_threaded_mainloop_signal(static_cast<Impl*>(self)->loop, 0);
-    }
-
     struct Lock {
         explicit Lock(pa_threaded_mainloop* l) : loop(l) { pa_threaded_mainloop_lock(loop); }
         ~Lock() { pa_threaded_mainloop_unlock(loop); }
@@ -74,7 +66,6 @@ struct PulseStream::Impl {
     void dropStream() {
         if (!stream)
             return;
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_disconnect(stream);
         pa_stream_unref(stream);
         stream = nullptr;
@@ -84,7 +75,6 @@ struct PulseStream::Impl {
         dropStream();
         if (!context)
             return;
-        pa_context_set_state_callback(context, nullptr, nullptr);
         pa_context_disconnect(context);
         pa_context_unref(context);
         context = nullptr;
@@ -101,7 +91,6 @@ struct PulseStream::Impl {
             *why = QStringLiteral("le client du serveur de son ne démarre pas");
             return false;
         }
-        pa_context_set_state_callback(context, &Impl::wake, this);
         // No autospawn: a station must not start a sound server of its own.
         const int error = outcome(
             pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr),
@@ -134,7 +123,6 @@ struct PulseStream::Impl {
                        .arg(pulseError(pa_context_errno(context)));
             return false;
         }
-        pa_stream_set_state_callback(stream, &Impl::wakeStream, this);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.tlength =
