@@ -718,6 +718,11 @@ void EspeakEngine::setLeadSilenceMs(int ms) {
     d->leadMs = std::max(ms, 0);
 }
 
+void EspeakEngine::setOutputDevice(const QString& id) {
+    if (d->output)
+        d->output->setOutputDevice(id);
+}
+
 void EspeakEngine::setSynthesisCheck(SynthesisCheck check) {
     std::lock_guard lock(d->channel.mutex);
     d->channel.check = std::move(check);

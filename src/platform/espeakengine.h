@@ -11,7 +11,7 @@
 namespace ondrix {
 
 // Speech by libespeak-ng. Texts are synthesised to PCM on a worker thread of
-// the engine's own and played through a PushOutput on the default output, so
+// the engine's own and played through a PushOutput, so
 // onStarted and onFinished stand for the first and last samples played.
 //
 // - Calls come from the thread that made the engine. Callbacks come from its
@@ -57,6 +57,9 @@ public:
 
     void speak(const QString& text) override;
     void stop() override;
+
+    // The output the speech started from now on goes to (see PushOutput).
+    void setOutputDevice(const QString& id);
 
     // For tests, to make synthesis fail or hang part-way: called on the
     // worker thread before each block of synthesised samples is queued, with

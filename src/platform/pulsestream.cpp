@@ -1,67 +1,17 @@
 #include "platform/pulsestream.h"
 
-#include <QElapsedTimer>
+#include "platform/pulseconnection.h"
 
-#include <pulse/context.h>
-#include <pulse/error.h>
 #include <pulse/stream.h>
-#include <pulse/thread-mainloop.h>
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 namespace ondrix {
 
-namespace {
-
-// A server that accepts the connection and then says nothing (frozen,
-// stopped) must not freeze the program: past this, it is taken as absent.
-constexpr qint64 kPatienceMs = 2000;
-
-QString pulseError(int error) {
-    return QString::fromUtf8(pa_strerror(error));
-}
-
-} // namespace
-
 struct PulseStream::Impl {
-    pa_threaded_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
+    PulseConnection pulse;
     pa_stream* stream = nullptr;
-
-    struct Lock {
-        explicit Lock(pa_threaded_mainloop* l) : loop(l) { pa_threaded_mainloop_lock(loop); }
-        ~Lock() { pa_threaded_mainloop_unlock(loop); }
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
-        pa_threaded_mainloop* loop;
-    };
-
-    // Waits, the lock held, until `settled` says so or the patience runs
-    // out; the lock is let go between looks so the server's thread can move.
-    template <typename Settled> bool waitFor(Settled settled) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!settled()) {
-            if (waited.elapsed() > kPatienceMs)
-                return false;
-            pa_threaded_mainloop_unlock(loop);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            pa_threaded_mainloop_lock(loop);
-        }
-        return true;
-    }
-
-    // After a connect call returned `called`: waits while `pending` says the
-    // outcome is not known yet; PA_OK once `ready`, else the error.
-    template <typename Pending, typename Ready>
-    int outcome(int called, Pending pending, Ready ready) {
-        if (called < 0)
-            return pa_context_errno(context);
-        if (!waitFor([&] { return !pending(); }))
-            return PA_ERR_TIMEOUT;
-        return ready() ? PA_OK : pa_context_errno(context);
-    }
+    QByteArray device; // the sink's name; empty: the server's default
 
     void dropStream() {
         if (!stream)
@@ -71,56 +21,32 @@ struct PulseStream::Impl {
         stream = nullptr;
     }
 
-    void dropContext() {
-        dropStream();
-        if (!context)
-            return;
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-        context = nullptr;
-    }
-
-    bool connected(QString* why) {
-        if (context && pa_context_get_state(context) == PA_CONTEXT_READY)
-            return true;
-        // Lost, or never made: a new connection each time, so a server that
-        // came back (or came up late) is found.
-        dropContext();
-        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Ondrix");
-        if (!context) {
-            *why = QStringLiteral("le client du serveur de son ne démarre pas");
-            return false;
-        }
-        // No autospawn: a station must not start a sound server of its own.
-        const int error = outcome(
-            pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr),
-            [&] {
-                const pa_context_state_t s = pa_context_get_state(context);
-                return PA_CONTEXT_IS_GOOD(s) && s != PA_CONTEXT_READY;
-            },
-            [&] { return pa_context_get_state(context) == PA_CONTEXT_READY; });
-        if (error == PA_OK)
-            return true;
-        dropContext();
-        *why = QStringLiteral("aucun serveur de son ne répond (%1)").arg(pulseError(error));
-        return false;
+    // Connects a new stream to `sink` (null: the default); PA_OK or the error.
+    int connectTo(const char* sink, const pa_sample_spec& spec, const pa_buffer_attr& attr) {
+        stream = pa_stream_new(pulse.context(), "Ondrix", &spec, nullptr);
+        if (!stream)
+            return pa_context_errno(pulse.context());
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+        const int error = pulse.outcome(
+            QDeadlineTimer(PulseConnection::kPatienceMs),
+            pa_stream_connect_playback(stream, sink, &attr, flags, nullptr, nullptr),
+            [&] { return pa_stream_get_state(stream) == PA_STREAM_CREATING; },
+            [&] { return pa_stream_get_state(stream) == PA_STREAM_READY; });
+        if (error != PA_OK)
+            dropStream();
+        return error;
     }
 
     bool open(int rate, int channels, int bufferMs, QString* why) {
-        Lock lock(loop);
+        PulseConnection::Lock lock(pulse);
         dropStream();
-        if (!connected(why))
+        if (!pulse.connect(QDeadlineTimer(PulseConnection::kPatienceMs), why))
             return false;
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(rate),
                                   static_cast<uint8_t>(channels)};
         if (!pa_sample_spec_valid(&spec)) {
             *why = QStringLiteral("format de son invalide");
-            return false;
-        }
-        stream = pa_stream_new(context, "Ondrix", &spec, nullptr);
-        if (!stream) {
-            *why = QStringLiteral("le serveur de son refuse le son (%1)")
-                       .arg(pulseError(pa_context_errno(context)));
             return false;
         }
         pa_buffer_attr attr{};
@@ -130,15 +56,13 @@ struct PulseStream::Impl {
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(-1);
-        const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-        const int error = outcome(
-            pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr),
-            [&] { return pa_stream_get_state(stream) == PA_STREAM_CREATING; },
-            [&] { return pa_stream_get_state(stream) == PA_STREAM_READY; });
+        int error = connectTo(device.isEmpty() ? nullptr : device.constData(), spec, attr);
+        // The chosen output unplugged must not silence the beacon: the
+        // default one plays instead.
+        if (error == PA_ERR_NOENTITY && !device.isEmpty())
+            error = connectTo(nullptr, spec, attr);
         if (error == PA_OK)
             return true;
-        dropStream();
         *why =
             error == PA_ERR_NOENTITY
                 ? QStringLiteral("aucun périphérique de sortie audio (%1)").arg(pulseError(error))
@@ -147,35 +71,28 @@ struct PulseStream::Impl {
     }
 
     bool failed() const {
-        return !stream || pa_stream_get_state(stream) != PA_STREAM_READY ||
-               pa_context_get_state(context) != PA_CONTEXT_READY;
+        return !stream || pa_stream_get_state(stream) != PA_STREAM_READY || !pulse.ready();
     }
 };
 
-PulseStream::PulseStream() : d(std::make_unique<Impl>()) {
-    d->loop = pa_threaded_mainloop_new();
-    if (d->loop && pa_threaded_mainloop_start(d->loop) < 0) {
-        pa_threaded_mainloop_free(d->loop);
-        d->loop = nullptr;
-    }
-}
+PulseStream::PulseStream() : d(std::make_unique<Impl>()) {}
 
 PulseStream::~PulseStream() {
-    if (!d->loop)
+    if (!d->pulse.started())
         return;
-    {
-        Impl::Lock lock(d->loop);
-        d->dropContext();
-    }
-    pa_threaded_mainloop_stop(d->loop);
-    pa_threaded_mainloop_free(d->loop);
+    PulseConnection::Lock lock(d->pulse);
+    d->dropStream();
+}
+
+void PulseStream::setDevice(const QString& sink) {
+    d->device = sink.toUtf8();
 }
 
 bool PulseStream::open(int rate, int channels, int bufferMs, QString* why) {
     QString ignored;
     if (!why)
         why = &ignored;
-    if (!d->loop) {
+    if (!d->pulse.started()) {
         *why = QStringLiteral("le client du serveur de son ne démarre pas");
         return false;
     }
@@ -183,23 +100,23 @@ bool PulseStream::open(int rate, int channels, int bufferMs, QString* why) {
 }
 
 void PulseStream::close() {
-    if (!d->loop)
+    if (!d->pulse.started())
         return;
-    Impl::Lock lock(d->loop);
+    PulseConnection::Lock lock(d->pulse);
     d->dropStream();
 }
 
 bool PulseStream::failed() const {
-    if (!d->loop)
+    if (!d->pulse.started())
         return true;
-    Impl::Lock lock(d->loop);
+    PulseConnection::Lock lock(d->pulse);
     return d->failed();
 }
 
 qsizetype PulseStream::bytesFree() const {
-    if (!d->loop)
+    if (!d->pulse.started())
         return 0;
-    Impl::Lock lock(d->loop);
+    PulseConnection::Lock lock(d->pulse);
     if (d->failed())
         return 0;
     const size_t n = pa_stream_writable_size(d->stream);
@@ -207,9 +124,9 @@ qsizetype PulseStream::bytesFree() const {
 }
 
 qsizetype PulseStream::write(const char* data, qsizetype size) {
-    if (!d->loop || size <= 0)
+    if (!d->pulse.started() || size <= 0)
         return 0;
-    Impl::Lock lock(d->loop);
+    PulseConnection::Lock lock(d->pulse);
     if (d->failed())
         return 0;
     const size_t room = pa_stream_writable_size(d->stream);
@@ -225,9 +142,9 @@ qsizetype PulseStream::write(const char* data, qsizetype size) {
 }
 
 void PulseStream::playWhatIsWritten() {
-    if (!d->loop)
+    if (!d->pulse.started())
         return;
-    Impl::Lock lock(d->loop);
+    PulseConnection::Lock lock(d->pulse);
     if (d->failed())
         return;
     if (pa_operation* op = pa_stream_trigger(d->stream, nullptr, nullptr))
@@ -235,9 +152,9 @@ void PulseStream::playWhatIsWritten() {
 }
 
 qint64 PulseStream::playedUSecs() const {
-    if (!d->loop)
+    if (!d->pulse.started())
         return 0;
-    Impl::Lock lock(d->loop);
+    PulseConnection::Lock lock(d->pulse);
     if (d->failed())
         return 0;
     pa_usec_t usecs = 0;

@@ -23,9 +23,13 @@ public:
     PulseStream(const PulseStream&) = delete;
     PulseStream& operator=(const PulseStream&) = delete;
 
-    // Opens a stream of interleaved 32-bit float frames on the default
-    // output, holding about `bufferMs`; connects to the server first when
-    // not connected. False, with `why` in French, when it cannot.
+    // The output the next open() plays on, by the server's name for it;
+    // empty (to start with): the default one. When it is not there at
+    // open(), the default one plays instead.
+    void setDevice(const QString& sink);
+    // Opens a stream of interleaved 32-bit float frames on the output set,
+    // holding about `bufferMs`; connects to the server first when not
+    // connected. False, with `why` in French, when it cannot.
     bool open(int rate, int channels, int bufferMs, QString* why);
     // Ends the stream at once: what it holds is not played.
     void close();

@@ -249,6 +249,10 @@ qint64 PushOutput::heardUSecs() const {
     return std::max<qint64>(0, d->sink.playedUSecs() - d->leadFrames * 1000000 / d->rate);
 }
 
+void PushOutput::setOutputDevice(const QString& id) {
+    d->sink.setDevice(id);
+}
+
 void PushOutput::setGain(float gain) {
     d->gain = std::max(gain, 0.0f);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// One sound at a time pushed to a stream on the sound server's default output.
+// One sound at a time pushed to a stream on the sound server's output.
 // Everything that plays samples (the file player, the speech engine) goes
 // through it, so the write loop and the moment a sound's last sample has been
 // heard are written once, here.
@@ -59,7 +59,7 @@ public:
     PushOutput(const PushOutput&) = delete;
     PushOutput& operator=(const PushOutput&) = delete;
 
-    // Ends the sound playing, if any (silently), opens the default output for
+    // Ends the sound playing, if any (silently), opens the output set for
     // `channels` channels at `rate` Hz (fewer channels, mixed down, when it
     // takes no more) and writes the source's first samples at once. False when
     // there is no output or it refuses: nothing plays then, and problem()
@@ -79,6 +79,11 @@ public:
     // Why the last start found no output, or why the last sound failed; in
     // French, for the operator.
     QString problem() const;
+    // The output the sounds started from now on play on (the server's name
+    // for it); empty: the default one. One that is not there when a sound
+    // starts gives way to the default one: an unplugged card must not
+    // silence the station.
+    void setOutputDevice(const QString& id);
     // Scales the samples written from now on (heard within kSinkBufferMs);
     // kept from sound to sound. 1.0 to start with.
     void setGain(float gain);

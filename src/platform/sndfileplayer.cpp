@@ -267,6 +267,10 @@ void SndfilePlayer::setLeadSilenceMs(int ms) {
     d->leadMs = std::max(ms, 0);
 }
 
+void SndfilePlayer::setOutputDevice(const QString& id) {
+    d->output->setOutputDevice(id);
+}
+
 QString SndfilePlayer::outputProblem() const {
     return d->problem;
 }

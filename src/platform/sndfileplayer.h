@@ -8,8 +8,7 @@
 
 namespace ondrix {
 
-// Message-file player: libsndfile decodes WAV and MP3, a PushOutput on the
-// default output plays it.
+// Message-file player: libsndfile decodes WAV and MP3, a PushOutput plays it.
 class SndfilePlayer : public QObject, public FilePlayer {
     Q_OBJECT
 public:
@@ -28,6 +27,8 @@ public:
     bool mute() const override;
     void setLeadSilenceMs(int ms) override;
     QString outputProblem() const override;
+    // The output the plays started from now on go to (see PushOutput).
+    void setOutputDevice(const QString& id);
 
 private:
     struct Impl;
