@@ -32,12 +32,11 @@ int main(int argc, char** argv) {
         test::FakePlayer player;
         test::FakeDialogs dialogs;
         test::FakeSpeaker speaker;
-        test::FakeRecorder recorder;
         test::FakePriority priority;
         QtSerialLink serial;
         ThreadSleeper sleeper;
-        MainPresenter p{MainPresenter::Services{player, dialogs, speaker, recorder, priority,
-                                                &serial, &sleeper}};
+        MainPresenter p{
+            MainPresenter::Services{player, dialogs, speaker, priority, &serial, &sleeper}};
         QElapsedTimer t;
         t.start();
         p.execute(cmd::IMGActualiser_Click{});

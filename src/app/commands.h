@@ -172,6 +172,62 @@ struct TimeField_LostFocus {
     int field;
 };
 
+// ---- sound devices and squelch (the "Audio" page)
+struct ComboAudioIN_Change {
+    int index;
+};
+struct ComboAudioOUT_Change {
+    int index;
+};
+struct ImgParamIN_Click {};
+struct ImgParamOUT_Click {};
+struct SliderSquelch_Change {
+    int value;
+};
+
+// ---- recorder panel
+struct RecorderDevice_Change {
+    int index;
+};
+struct RecorderRate_Change {
+    int index;
+};
+struct ChkStereo_Click {
+    bool checked;
+};
+struct ChkFiltre_Click {
+    bool checked;
+};
+struct ChkSpectre_Click {
+    bool checked;
+};
+struct ChkEnr_Click {
+    bool checked;
+};
+struct SliderGain_Change {
+    int value;
+};
+struct SliderKO_Change {
+    int value;
+};
+struct txtNomFichier_Change {
+    QString text;
+};
+// "Reglage": the system's recording mixer.
+struct RecorderMixer_Click {};
+struct File1_DblClick {
+    int index;
+};
+struct File1_KeyDown {
+    int keyCode;
+};
+struct File1_MouseMove {};
+struct CMDSuppr_Click {};
+// A click on the level meter clears its saturation mark.
+struct RecorderMeter_Click {};
+// The panel's close button.
+struct RecorderClose_Click {};
+
 } // namespace cmd
 
 using Command = std::variant<
@@ -191,7 +247,13 @@ using Command = std::variant<
     cmd::ListVoix_DblClick, cmd::LblNomVoix_Click, cmd::ChargerVoix, cmd::CmdResoudreProb_Click,
     cmd::CmdProbOK_Click, cmd::OperatorField_KeyPress, cmd::OperatorField_Change,
     cmd::OperatorField_Click, cmd::TextField_GotFocus, cmd::TextField_LostFocus, cmd::ChkDecl_Click,
-    cmd::TabS3_Click, cmd::TimeField_Change, cmd::TimeField_GotFocus, cmd::TimeField_LostFocus>;
+    cmd::TabS3_Click, cmd::TimeField_Change, cmd::TimeField_GotFocus, cmd::TimeField_LostFocus,
+    cmd::ComboAudioIN_Change, cmd::ComboAudioOUT_Change, cmd::ImgParamIN_Click,
+    cmd::ImgParamOUT_Click, cmd::SliderSquelch_Change, cmd::RecorderDevice_Change,
+    cmd::RecorderRate_Change, cmd::ChkStereo_Click, cmd::ChkFiltre_Click, cmd::ChkSpectre_Click,
+    cmd::ChkEnr_Click, cmd::SliderGain_Change, cmd::SliderKO_Change, cmd::txtNomFichier_Change,
+    cmd::RecorderMixer_Click, cmd::File1_DblClick, cmd::File1_KeyDown, cmd::File1_MouseMove,
+    cmd::CMDSuppr_Click, cmd::RecorderMeter_Click, cmd::RecorderClose_Click>;
 
 // Commands that change how the transmitter is keyed, or close its port: they
 // are refused while a cycle runs, whoever asks.
@@ -215,6 +277,12 @@ enum class Tick {
     Autosave,
     PttTail,
     TransmitLimit,
+    // The recorder: capture polling and meter (20 ms), squelch closing (2 s),
+    // clean-up of small files (10 s), another try at a lost input (5 s).
+    RecorderPoll,
+    SquelchClose,
+    SmallFilePurge,
+    InputRetry,
 };
 
 } // namespace ondrix

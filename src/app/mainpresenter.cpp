@@ -8,17 +8,28 @@ namespace ondrix {
 
 MainPresenter::MainPresenter(Services services, QObject* parent)
     : QObject(parent), dialogs_(services.dialogs, events_), services_(services),
+      soundDevices_(
+          state_.devices, state_.shell, params_,
+          SoundDeviceChoice::Services{services.devices ? *services.devices : noDevices_,
+                                      services.launcher ? *services.launcher : noLauncher_}),
+      recorder_(Recorder::State{state_.recorder, state_.options, state_.radio,
+                                state_.devices.inputIds, state_.devices.input, state_.shell},
+                params_,
+                Recorder::Services{services.input ? *services.input : noInput_,
+                                   services.launcher ? *services.launcher : noLauncher_, dialogs_,
+                                   services.clock ? *services.clock : systemClock_, events_,
+                                   streams_}),
       beacon_(Beacon::State{state_.cycle, state_.file, state_.speech, state_.options, state_.shell,
                             state_.radio},
               params_,
               Beacon::Services{services.player, dialogs_, services.speaker,
-                               services.clock ? *services.clock : systemClock_, services.recorder,
+                               services.clock ? *services.clock : systemClock_, recorder_,
                                services.priority, events_}),
       radio_(RadioLink::State{state_.radio, state_.cycle, state_.shell, state_.options}, params_,
              beacon_,
              RadioLink::Services{services.serial ? *services.serial : noSerial_, dialogs_,
-                                 services.sleeper ? *services.sleeper : noWait_, services.recorder,
-                                 events_, services.clock ? *services.clock : systemClock_}),
+                                 services.sleeper ? *services.sleeper : noWait_, recorder_, events_,
+                                 services.clock ? *services.clock : systemClock_}),
       voices_(VoiceCatalogue::State{state_.speech, state_.cycle, state_.file, state_.shell},
               params_,
               VoiceCatalogue::Services{services.speaker, dialogs_,
@@ -27,7 +38,7 @@ MainPresenter::MainPresenter(Services services, QObject* parent)
       windows_(TriggerWindows::State{state_.windows, state_.cycle, state_.shell, state_.radio},
                beacon_, services.clock ? *services.clock : systemClock_),
       settings_(state_, params_,
-                Settings::Parts{beacon_, radio_, windows_, voices_,
+                Settings::Parts{beacon_, radio_, windows_, voices_, soundDevices_, recorder_,
                                 services.sleeper ? *services.sleeper : noWait_}) {
     OperatorInfo::setDefaults(params_);
     beacon_.setTransmitter(&radio_);
@@ -42,6 +53,17 @@ MainPresenter::MainPresenter(Services services, QObject* parent)
         update([&] { beacon_.speechFailed(failure, error); });
     };
     services_.player.onOutputFailed = [this] { update([this] { beacon_.playerOutputFailed(); }); };
+    // The recorder hears the station's own signal while it sends.
+    recorder_.sending = [this] {
+        return state_.radio.keyed || state_.cycle.speaking || services_.player.isPlaying();
+    };
+    recorder_.setChkRec = [this](bool on) { beacon_.chkRec_Click(on); };
+    soundDevices_.onInputChosen = [this](int index) { recorder_.RecorderDevice_Change(index); };
+    if (services.devices) {
+        services.devices->onChanged = [this] {
+            update([this] { soundDevices_.devicesChanged(state_.recorder.listening); });
+        };
+    }
     // The speech repair restarts the program: the settings go first.
     voices_.writeSettings = [this] { settings_.EcrireINI(); };
 }
@@ -89,6 +111,8 @@ void MainPresenter::notifyChanges(bool all) {
         state_.operatorDetails.fields[static_cast<size_t>(i)] = params_.getOM(i);
     check(&StationState::windows, Feature::TimeWindows);
     check(&StationState::operatorDetails, Feature::OperatorDetails);
+    check(&StationState::devices, Feature::SoundDevices);
+    check(&StationState::recorder, Feature::Recorder);
     if (changes.any())
         emit changed(changes);
 }
@@ -147,6 +171,9 @@ void MainPresenter::start() {
         state_.speech.tagList.index = 0;
         state_.speech.tagList.text = messageTags().value(0);
         windows_.showTime();
+        // Listening asked for while the settings were applied starts now
+        // that the devices are known.
+        recorder_.startUpDone();
     });
 }
 
@@ -204,6 +231,7 @@ void MainPresenter::setAppDir(const QString& dir) {
     act([&] {
         state_.options.appDirText = dir;
         settings_.setAppDir(dir);
+        recorder_.setAppDir(dir);
     });
 }
 
@@ -368,6 +396,39 @@ void MainPresenter::execute(const Command& command) {
                 [&](const cmd::TimeField_Change& c) { windows_.TimeField_Change(c.field, c.text); },
                 [&](const cmd::TimeField_GotFocus& c) { windows_.TimeField_GotFocus(c.field); },
                 [&](const cmd::TimeField_LostFocus& c) { windows_.TimeField_LostFocus(c.field); },
+
+                // ---- sound devices and squelch
+                [&](const cmd::ComboAudioIN_Change& c) {
+                    soundDevices_.ComboAudioIN_Change(c.index);
+                },
+                [&](const cmd::ComboAudioOUT_Change& c) {
+                    soundDevices_.ComboAudioOUT_Change(c.index);
+                },
+                [&](const cmd::ImgParamIN_Click&) { soundDevices_.ImgParamIN_Click(); },
+                [&](const cmd::ImgParamOUT_Click&) { soundDevices_.ImgParamOUT_Click(); },
+                [&](const cmd::SliderSquelch_Change& c) {
+                    recorder_.SliderSquelch_Change(c.value);
+                },
+
+                // ---- recorder panel
+                [&](const cmd::RecorderDevice_Change& c) {
+                    recorder_.RecorderDevice_Change(c.index);
+                },
+                [&](const cmd::RecorderRate_Change& c) { recorder_.RecorderRate_Change(c.index); },
+                [&](const cmd::ChkStereo_Click& c) { recorder_.ChkStereo_Click(c.checked); },
+                [&](const cmd::ChkFiltre_Click& c) { recorder_.ChkFiltre_Click(c.checked); },
+                [&](const cmd::ChkSpectre_Click& c) { recorder_.ChkSpectre_Click(c.checked); },
+                [&](const cmd::ChkEnr_Click& c) { recorder_.ChkEnr_Click(c.checked); },
+                [&](const cmd::SliderGain_Change& c) { recorder_.SliderGain_Change(c.value); },
+                [&](const cmd::SliderKO_Change& c) { recorder_.SliderKO_Change(c.value); },
+                [&](const cmd::txtNomFichier_Change& c) { recorder_.txtNomFichier_Change(c.text); },
+                [&](const cmd::RecorderMixer_Click&) { recorder_.RecorderMixer_Click(); },
+                [&](const cmd::File1_DblClick& c) { recorder_.File1_DblClick(c.index); },
+                [&](const cmd::File1_KeyDown& c) { recorder_.File1_KeyDown(c.keyCode); },
+                [&](const cmd::File1_MouseMove&) { recorder_.File1_MouseMove(); },
+                [&](const cmd::CMDSuppr_Click&) { recorder_.CMDSuppr_Click(); },
+                [&](const cmd::RecorderMeter_Click&) { recorder_.RecorderMeter_Click(); },
+                [&](const cmd::RecorderClose_Click&) { recorder_.RecorderClose_Click(); },
             },
             command);
     });
@@ -403,6 +464,18 @@ void MainPresenter::tick(Tick timer) {
             break;
         case Tick::TransmitLimit:
             radio_.transmitLimitTick();
+            break;
+        case Tick::RecorderPoll:
+            recorder_.pollTick();
+            break;
+        case Tick::SquelchClose:
+            recorder_.squelchTick();
+            break;
+        case Tick::SmallFilePurge:
+            recorder_.purgeTick();
+            break;
+        case Tick::InputRetry:
+            recorder_.inputRetryTick();
             break;
         }
     });

@@ -3,6 +3,8 @@
 #include "app/commands.h"
 #include "app/settings.h"
 #include "app/stationstate.h"
+#include "audio/recorder.h"
+#include "audio/sounddevices.h"
 #include "beacon/beacon.h"
 #include "beacon/triggerwindows.h"
 #include "core/events.h"
@@ -42,7 +44,6 @@ public:
         FilePlayer& player;
         Dialogs& dialogs;
         SpeechEngine& speaker;
-        RecorderWindow& recorder;
         ProcessPriority& priority;
         // No serial link: every open fails, as with no port at all.
         SerialLink* serial = nullptr;
@@ -52,6 +53,12 @@ public:
         const Clock* clock = nullptr;
         // No program control: a restart does nothing.
         ProgramControl* program = nullptr;
+        // No sound input: listening says there is none.
+        AudioInput* input = nullptr;
+        // No device lists: the system's default devices only.
+        SoundDevices* devices = nullptr;
+        // No launcher: no mixer, files are not opened.
+        Launcher* launcher = nullptr;
     };
 
     explicit MainPresenter(Services services, QObject* parent = nullptr);
@@ -68,6 +75,8 @@ public:
     Beacon& beacon() { return beacon_; }
     RadioLink& radio() { return radio_; }
     VoiceCatalogue& voices() { return voices_; }
+    Recorder& recorder() { return recorder_; }
+    SoundDeviceChoice& soundDevices() { return soundDevices_; }
 
     // Start-up, once the window is built: the settings read and applied, the
     // serial port chosen or searched, the voices listed, the tag list filled,
@@ -151,6 +160,29 @@ private:
     public:
         void sleepMs(int) override {}
     };
+    class NoInput : public AudioInput {
+    public:
+        bool start(const QString&, int, int) override { return false; }
+        void stop() override {}
+        bool isRunning() const override { return false; }
+        qint64 available() const override { return 0; }
+        qint64 read(qint16*, qint64) override { return 0; }
+        quint64 droppedValues() const override { return 0; }
+        bool failed() const override { return false; }
+        QString problem() const override { return QStringLiteral("aucune entrée son"); }
+    };
+    class NoDevices : public SoundDevices {
+    public:
+        QList<SoundDevice> inputs() const override { return {}; }
+        QList<SoundDevice> outputs() const override { return {}; }
+        void useOutput(const QString&) override {}
+    };
+    class NoLauncher : public Launcher {
+    public:
+        bool hasMixer() const override { return false; }
+        void openMixer(MixerPage) override {}
+        void openFile(const QString&) override {}
+    };
 
     StationState state_;
     // What the panels last drew, to tell which features a step changed.
@@ -164,6 +196,11 @@ private:
     NoWait noWait_;
     SystemClock systemClock_;
     NoRestart noRestart_;
+    NoInput noInput_;
+    NoDevices noDevices_;
+    NoLauncher noLauncher_;
+    SoundDeviceChoice soundDevices_;
+    Recorder recorder_;
     Beacon beacon_;
     RadioLink radio_;
     VoiceCatalogue voices_;

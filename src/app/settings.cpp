@@ -34,6 +34,8 @@ Settings::Settings(StationState& state, Params& params, Parts parts)
     parts_.radio.declareSettings(registry_);
     parts_.windows.declareSettings(registry_, params_);
     parts_.voices.declareSettings(registry_);
+    parts_.devices.declareSettings(registry_);
+    parts_.recorder.declareSettings(registry_);
     declareOwnSettings();
 }
 
@@ -49,9 +51,7 @@ void Settings::declareOwnSettings() {
     // Keys whose features are not built yet, or that nothing uses: written
     // back as read, so a file the Windows version wrote loses nothing.
     registry_.owner(QStringLiteral("reserved")).keptAsRead(19, 4).keptAsRead(32);
-    registry_.owner(QStringLiteral("sound devices")).keptAsRead(23, 2);
     registry_.owner(QStringLiteral("weather")).keptAsRead(29).keptAsRead(31);
-    registry_.owner(QStringLiteral("recorder")).keptAsRead(36, 4);
     registry_.owner(QStringLiteral("shortcuts")).keptAsRead(43);
     registry_.owner(QStringLiteral("DTMF")).keptAsRead(45, 2);
 }

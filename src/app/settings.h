@@ -2,6 +2,8 @@
 
 #include "app/inifile.h"
 #include "app/stationstate.h"
+#include "audio/recorder.h"
+#include "audio/sounddevices.h"
 #include "beacon/beacon.h"
 #include "core/clock.h"
 #include "core/params.h"
@@ -36,6 +38,8 @@ public:
         RadioLink& radio;
         TriggerWindows& windows;
         VoiceCatalogue& voices;
+        SoundDeviceChoice& devices;
+        Recorder& recorder;
         Sleeper& sleeper;
     };
 

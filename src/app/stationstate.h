@@ -5,6 +5,7 @@
 #include "state/operatordetails.h"
 #include "state/options.h"
 #include "state/radiolink.h"
+#include "state/recorder.h"
 #include "state/shell.h"
 #include "state/speech.h"
 #include "state/timewindows.h"
@@ -27,6 +28,9 @@ enum class Feature : unsigned {
     // The period's bar and time texts, part of the cycle's state: they move
     // at every tick, and only their panel redraws for it.
     Countdown = 1u << 8,
+    // The "Audio" page's device lists, and the recorder panel.
+    SoundDevices = 1u << 9,
+    Recorder = 1u << 10,
 };
 
 // The features one step of the logic changed.
@@ -65,6 +69,8 @@ struct StationState {
     RadioLinkState radio;
     TimeWindowsState windows;
     OperatorDetailsState operatorDetails;
+    SoundDevicesState devices;
+    RecorderState recorder;
 };
 
 } // namespace ondrix

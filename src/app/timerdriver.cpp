@@ -19,6 +19,10 @@ TimerDriver::TimerDriver(MainPresenter& presenter, QObject* parent)
     drive(s.options.autosaveTimer, [this] { presenter_.tick(Tick::Autosave); });
     drive(s.radio.pttTailTimer, [this] { presenter_.tick(Tick::PttTail); });
     drive(s.radio.transmitLimitTimer, [this] { presenter_.tick(Tick::TransmitLimit); });
+    drive(s.recorder.pollTimer, [this] { presenter_.tick(Tick::RecorderPoll); });
+    drive(s.recorder.squelchTimer, [this] { presenter_.tick(Tick::SquelchClose); });
+    drive(s.recorder.purgeTimer, [this] { presenter_.tick(Tick::SmallFilePurge); });
+    drive(s.recorder.inputRetryTimer, [this] { presenter_.tick(Tick::InputRetry); });
     connect(&presenter_, &MainPresenter::changed, this, &TimerDriver::sync);
     sync();
 }

@@ -27,6 +27,9 @@ enum class EventKind {
     Message,
     // Something failed (a write, the audio output, the speech engine).
     Error,
+    // A recording file was opened, or closed.
+    RecordingStarted,
+    RecordingEnded,
 };
 
 struct Event {

@@ -32,7 +32,16 @@ struct SettingKey {
 
 // The steps of LireINI that apply values, in the order they run. Reading the
 // file comes before them and the operator details after.
-enum class LoadStep { RecentFiles, Radio, Style, Speech, SoundSearch, SoundInput, SoundOutput };
+enum class LoadStep {
+    RecentFiles,
+    Radio,
+    Style,
+    Speech,
+    SoundSearch,
+    SoundOutputSearch,
+    SoundInput,
+    SoundOutput
+};
 
 // What the loading panel shows once a step's values are applied: a caption
 // (empty keeps the one shown), then an advance of the bar, then a pause.

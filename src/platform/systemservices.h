@@ -38,12 +38,4 @@ public:
     static bool startNewCopy(const QString& program, const QStringList& arguments);
 };
 
-// Until the recorder window exists, opening it does nothing.
-class NoRecorder : public RecorderWindow {
-public:
-    void show() override {}
-    void ECOUTE() override {}
-    void setChkEnr(bool) override {}
-};
-
 } // namespace ondrix

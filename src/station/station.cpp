@@ -59,10 +59,16 @@ void Station::CountedPauses::sleepMs(int ms) {
 
 Station::Station(const QString& appDir, Dialogs& dialogs, Sleeper* pauses, QObject* parent)
     : QObject(parent), pauses_(pauses ? *pauses : threadSleeper_),
-      presenter_(MainPresenter::Services{playerTap_, dialogs, speakerTap_, recorder_, priority_,
-                                         &serial_, &pauses_, nullptr, &restart_}),
+      presenter_(MainPresenter::Services{playerTap_, dialogs, speakerTap_, priority_, &serial_,
+                                         &pauses_, nullptr, &restart_, &capture_, &devices_,
+                                         &launcher_}),
       journal_(appDir, clock_) {
     presenter_.setAppDir(appDir);
+    // The output chosen on the "Audio" page carries everything played.
+    devices_.routeOutput = [this](const QString& id) {
+        player_.setOutputDevice(id);
+        speaker_.setOutputDevice(id);
+    };
     journal_.attach(presenter_.events());
     // Said once per run of failures, never stopping the beacon.
     journal_.onWriteFailed = [this](const QString& why) {
@@ -78,6 +84,9 @@ Station::~Station() {
     presenter_.beacon().CMDSTOP();
     presenter_.beacon().CMDSTOPSynth();
     presenter_.radio().closePort();
+    presenter_.recorder().unload();
+    devices_.onChanged = nullptr;
+    devices_.routeOutput = nullptr;
     // The adapters outlive the presenter's hooks on the taps only as long as
     // the taps do: unhook them first.
     player_.onDurationKnown = nullptr;

@@ -3,7 +3,10 @@
 #include "app/journal.h"
 #include "app/mainpresenter.h"
 #include "app/timerdriver.h"
+#include "platform/desktoplauncher.h"
 #include "platform/espeakengine.h"
+#include "platform/pulsecapture.h"
+#include "platform/pulsesounddevices.h"
 #include "platform/qtseriallink.h"
 #include "platform/sndfileplayer.h"
 #include "platform/systemservices.h"
@@ -119,7 +122,9 @@ private:
     EspeakEngine speaker_;
     PlayerTap playerTap_{player_, *this};
     SpeakerTap speakerTap_{speaker_, *this};
-    NoRecorder recorder_;
+    PulseCapture capture_;
+    PulseSoundDevices devices_;
+    DesktopLauncher launcher_;
     PosixPriority priority_;
     QtSerialLink serial_;
     ThreadSleeper threadSleeper_;

@@ -376,9 +376,9 @@ TEST_F(MainWindowTest, GeneralOptionsAreForwarded) {
     EXPECT_EQ(presenter.state().radio.pttLine.text, "DTR");
     EXPECT_EQ(widget<QComboBox>("ComboModeCOMPTT").currentText(), "DTR");
 
-    // Recording raises the priority and turns to the Audio page.
+    // Recording opens the recorder, raises the priority and turns to the Audio page.
     click("chkRec");
-    EXPECT_EQ(recorder.shows, 1);
+    EXPECT_TRUE(presenter.state().recorder.open);
     EXPECT_TRUE(widget<QCheckBox>("chkRec").isChecked());
     EXPECT_TRUE(shown("FrmAudio"));
     EXPECT_EQ(background("TabS23"), kSelected);

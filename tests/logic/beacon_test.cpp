@@ -376,7 +376,7 @@ TEST_F(BeaconTest, StartNeedsAPttLineWhenKeyingBySerial) {
         FakeDialogs dl;
         FakeSpeaker sp;
         MainPresenter mp{
-            MainPresenter::Services{player, dl, sp, recorder, priority, nullptr, nullptr, &clock}};
+            MainPresenter::Services{player, dl, sp, priority, nullptr, nullptr, &clock}};
         player.files["/a.wav"] = 2.0;
         dl.openResults << "/a.wav";
         mp.execute(cmd::CMDOuvrir_Click{});
@@ -519,30 +519,33 @@ TEST_F(BeaconTest, PageTabs) {
 
 TEST_F(BeaconTest, RecordBetweenTransmissions) {
     p.execute(cmd::chkRec_Click{true});
-    EXPECT_EQ(recorder.shows, 1);
+    EXPECT_TRUE(f.recorder.open);
+    EXPECT_TRUE(f.recorder.listening);
+    EXPECT_EQ(input.starts, 1);
     EXPECT_EQ(p.params().get(35), "REC ON");
     EXPECT_EQ(f.options.priorityIndex, 0);
     EXPECT_EQ(priority.set_.back(), 0);
     EXPECT_EQ(p.params().get(33), "0");
     EXPECT_EQ(f.shell.currentPage, 2);
 
-    p.state().options.recorderOpen = true;
     p.execute(cmd::chkRec_Click{false});
-    EXPECT_EQ(recorder.ecoutes, 1);
+    EXPECT_FALSE(f.recorder.open);
+    EXPECT_FALSE(input.isRunning());
     EXPECT_EQ(p.params().get(35), "REC OFF");
     EXPECT_EQ(f.options.priorityIndex, 2);
     EXPECT_EQ(f.shell.currentPage, 0);
 
-    // Starting the beacon toggles listening when the recorder is open, else
-    // opens the recorder when recording is asked for.
+    // Starting the beacon opens the recorder when recording is asked for,
+    // and leaves an open one listening as it was.
     choose("/a.wav", 2.0);
-    p.execute(cmd::BTPlay_Click{});
-    EXPECT_EQ(recorder.ecoutes, 2);
-    p.execute(cmd::BTPlay_Click{});
-    p.state().options.recorderOpen = false;
     p.state().options.recordBetweenSendings = true;
     p.execute(cmd::BTPlay_Click{});
-    EXPECT_EQ(recorder.shows, 2);
+    EXPECT_TRUE(f.recorder.listening);
+    EXPECT_EQ(input.starts, 2);
+    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::BTPlay_Click{});
+    EXPECT_TRUE(f.recorder.listening);
+    EXPECT_EQ(input.starts, 2);
 
     // A refused priority is stored all the same; an index out of range is not applied.
     priority.refuse = true;

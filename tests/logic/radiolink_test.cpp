@@ -2,6 +2,7 @@
 #include "support/fakeservices.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,15 @@ namespace {
 
 class RadioLinkTest : public ::testing::Test, protected FakeServices {
 protected:
+    QTemporaryDir dir;
     MainPresenter p{services()};
     const StationState& f = p.state();
     RadioLink& radio = p.radio();
 
-    RadioLinkTest() { serial.present = {1, 2, 3}; }
+    RadioLinkTest() {
+        serial.present = {1, 2, 3};
+        p.setAppDir(dir.path());
+    }
 
     void choosePort(const QString& text) { p.execute(cmd::PortComList_Change{text}); }
     void chooseLine(const QString& line) {
@@ -271,8 +276,7 @@ TEST_F(RadioLinkTest, PortSearchFindingNothing) {
         FakeSerial ser;
         FakeDialogs dl;
         RecordingSleeper sl;
-        MainPresenter mp{
-            MainPresenter::Services{player, dl, speaker, recorder, priority, &ser, &sl}};
+        MainPresenter mp{MainPresenter::Services{player, dl, speaker, priority, &ser, &sl}};
         if (c.vox)
             mp.execute(cmd::OptVOX_Click{});
         mp.params().set(42, c.portsToScan);
@@ -345,14 +349,18 @@ TEST_F(RadioLinkTest, CarrierDetect) {
         EXPECT_FALSE(f.radio.carrierPresent) << c.index;
     }
     // Recorder closed: only the indicator follows.
-    EXPECT_TRUE(recorder.chkEnr.empty());
+    EXPECT_FALSE(f.recorder.recordChecked);
 
-    p.state().options.recorderOpen = true;
+    // Open and listening: the carrier's coming and going tick and untick
+    // "Enregistrer ici".
+    p.execute(cmd::chkRec_Click{true});
+    ASSERT_TRUE(f.recorder.listening);
     serial.ri = 1;
     p.tick(Tick::Carrier);
+    EXPECT_TRUE(f.recorder.recordChecked);
     serial.ri = 0;
     p.tick(Tick::Carrier);
-    EXPECT_EQ(recorder.chkEnr, std::vector<bool>({true, false}));
+    EXPECT_FALSE(f.recorder.recordChecked);
 
     // Off while the line is active: green, and the recorder is left alone.
     serial.ri = 1;
@@ -362,7 +370,7 @@ TEST_F(RadioLinkTest, CarrierDetect) {
     EXPECT_FALSE(f.radio.carrierTimer.enabled);
     EXPECT_FALSE(f.radio.carrierLine.enabled);
     EXPECT_EQ(p.params().get(41), "COR OFF");
-    EXPECT_EQ(recorder.chkEnr.back(), true);
+    EXPECT_TRUE(f.recorder.recordChecked);
 }
 
 TEST_F(RadioLinkTest, CableUnpluggedAtTheEndOfASpeech) {

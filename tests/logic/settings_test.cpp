@@ -93,7 +93,11 @@ QStringList everyKeyInOrder() {
                                 << "PortSerie"
                                 << "DelaiPTT"
                                 << "MaintienPTT"
-                                << "DureeMaxEmission";
+                                << "DureeMaxEmission"
+                                << "EntreeAudio"
+                                << "SortieAudio"
+                                << "FrequenceEnreg"
+                                << "StereoEnreg";
 }
 
 QByteArray paramsFile(const std::vector<std::pair<int, QString>>& values,
@@ -244,13 +248,14 @@ TEST_F(SettingsTest, SettingsApplyInTheirFixedOrderWithCaptionsProgressAndPauses
     // applied later, has the last word.
     EXPECT_EQ(r.priority.set_, (std::vector<int>{0, 3}));
     using W = PanelSleeper::Wait;
-    EXPECT_EQ(r.panel.waits, (std::vector<W>{{"Lecture des paramètres...", 32, 100},
-                                             {"Application des paramètres...", 47, 100},
-                                             {"Application du style...", 62, 100},
-                                             {"Réglage de la synthèse vocale...", 82, 100},
-                                             {"Recherche des cartes son...", 82, 150},
-                                             {"Recherche des cartes son...", 82, 150},
-                                             {"Sélection des cartes son...\nEntrée", 100, 100}}));
+    EXPECT_EQ(r.panel.waits,
+              (std::vector<W>{{"Lecture des paramètres...", 32, 100},
+                              {"Application des paramètres...", 47, 100},
+                              {"Application du style...", 62, 100},
+                              {"Réglage de la synthèse vocale...", 82, 100},
+                              {"Recherche des cartes son d'acquisition...\r\n2/2", 82, 150},
+                              {"Recherche des cartes son de sortie audio...\r\n2/2", 82, 150},
+                              {"Sélection des cartes son...\nEntrée", 100, 100}}));
     EXPECT_EQ(r.f.shell.loadingCaption, "Lancement...");
     EXPECT_FALSE(r.f.shell.loadingVisible);
 }
@@ -740,7 +745,7 @@ void declareStationKeys(Program& r) {
         .registry()
         .owner("test")
         .key(SettingKey::station("Niveau"), "7", isInteger)
-        .key(SettingKey::station("EntreeAudio"), "Par défaut");
+        .key(SettingKey::station("CarteTest"), "Par défaut");
 }
 
 } // namespace
@@ -755,10 +760,10 @@ TEST_F(SettingsTest, StationKeysReadTheirValueOrTheirDefault) {
     const std::vector<Case> cases{
         {"no file", {}, "7", "Par défaut"},
         {"no [Station] section: a Windows file", paramsFile({{8, "DTR"}}), "7", "Par défaut"},
-        {"both found, names in another case", "[station]\r\nniveau=12\r\nENTREEAUDIO=Carte USB\r\n",
+        {"both found, names in another case", "[station]\r\nniveau=12\r\nCARTETEST=Carte USB\r\n",
          "12", "Carte USB"},
         {"a number that is none: its default; an emptied name stays empty",
-         "[Station]\r\nNiveau=douze\r\nEntreeAudio=\r\n", "7", ""},
+         "[Station]\r\nNiveau=douze\r\nCarteTest=\r\n", "7", ""},
         {"a corrupt file: defaults", QByteArray("[Station]\r\nNiveau=3\r\n\0\x01", 23), "7",
          "Par défaut"},
     };
@@ -771,7 +776,7 @@ TEST_F(SettingsTest, StationKeysReadTheirValueOrTheirDefault) {
         declareStationKeys(r);
         r.p.start();
         EXPECT_EQ(r.p.params().station.value("Niveau").toStdString(), c.niveau.toStdString());
-        EXPECT_EQ(r.p.params().station.value("EntreeAudio").toStdString(), c.entree.toStdString());
+        EXPECT_EQ(r.p.params().station.value("CarteTest").toStdString(), c.entree.toStdString());
     }
 }
 
@@ -785,14 +790,14 @@ TEST_F(SettingsTest, StationKeysAreWrittenAfterTheWindowsSectionsAndSurviveARest
     }
     QStringList expected = everyKeyInOrder();
     expected << "Niveau"
-             << "EntreeAudio";
+             << "CarteTest";
     EXPECT_EQ(keysInOrder(readAll(path())), expected);
 
     Program r(dir.path());
     declareStationKeys(r);
     r.p.start();
     EXPECT_EQ(r.p.params().station.value("Niveau"), "12");
-    EXPECT_EQ(r.p.params().station.value("EntreeAudio"), "Par défaut");
+    EXPECT_EQ(r.p.params().station.value("CarteTest"), "Par défaut");
 }
 
 TEST_F(SettingsTest, UnknownStationKeysAndSectionsSurviveASave) {
@@ -812,7 +817,7 @@ TEST_F(SettingsTest, UnknownStationKeysAndSectionsSurviveASave) {
     EXPECT_EQ(keys.mid(0, 6), (QStringList{"[Station]", "VersionFuture", "niveau", "Autre",
                                            "PortSerie", "DelaiPTT"}))
         << "the section keeps its place and its keys their order and spelling";
-    EXPECT_TRUE(keys.contains("EntreeAudio"));
+    EXPECT_TRUE(keys.contains("CarteTest"));
     EXPECT_EQ(keys.count("niveau") + keys.count("Niveau"), 1);
 }
 

@@ -84,7 +84,7 @@ TEST_F(TriggerWindowsTest, SpeechModeSaysVoxFirstWhenTheRadioKeysOnVoice) {
         FakePlayer pl{&clk};
         FakeSpeaker sp;
         MainPresenter mp{
-            MainPresenter::Services{pl, dialogs, sp, recorder, priority, nullptr, nullptr, &clk}};
+            MainPresenter::Services{pl, dialogs, sp, priority, nullptr, nullptr, &clk}};
         mp.execute(cmd::TabS12_Click{});
         mp.state().speech.text = "Ici la balise";
         if (vox)
@@ -147,7 +147,7 @@ TEST_F(TriggerWindowsTest, EveryWindowStartsAndStopsTheCycle) {
         FakePlayer pl{&clk};
         FakeDialogs dl;
         MainPresenter mp{
-            MainPresenter::Services{pl, dl, speaker, recorder, priority, nullptr, nullptr, &clk}};
+            MainPresenter::Services{pl, dl, speaker, priority, nullptr, nullptr, &clk}};
         pl.files["/a.wav"] = 5.0;
         dl.openResults << "/a.wav";
         mp.execute(cmd::CMDOuvrir_Click{});
@@ -262,7 +262,7 @@ TEST_F(TriggerWindowsTest, AWindowEndingAsAnotherStartsHandsOverWithoutAStop) {
         FakePlayer pl{&clk};
         FakeDialogs dl;
         MainPresenter mp{
-            MainPresenter::Services{pl, dl, speaker, recorder, priority, nullptr, nullptr, &clk}};
+            MainPresenter::Services{pl, dl, speaker, priority, nullptr, nullptr, &clk}};
         pl.files["/a.wav"] = 5.0;
         dl.openResults << "/a.wav";
         mp.execute(cmd::CMDOuvrir_Click{});
@@ -373,8 +373,7 @@ TEST_F(TriggerWindowsTest, OperatorStopUnchecksTheOpenWindowsAndSticks) {
         FakePlayer pl{&clk};
         FakeDialogs dl;
         FakeSpeaker sp;
-        MainPresenter mp{
-            MainPresenter::Services{pl, dl, sp, recorder, priority, nullptr, nullptr, &clk}};
+        MainPresenter mp{MainPresenter::Services{pl, dl, sp, priority, nullptr, nullptr, &clk}};
         pl.files["/a.wav"] = 5.0;
         dl.openResults << "/a.wav";
         mp.execute(cmd::CMDOuvrir_Click{});
@@ -503,9 +502,8 @@ TEST(TimeFieldRules, ChangeGotFocusAndLostFocus) {
     FakePlayer player;
     FakeDialogs dialogs;
     FakeSpeaker speaker;
-    FakeRecorder recorder;
     FakePriority priority;
-    MainPresenter p{MainPresenter::Services{player, dialogs, speaker, recorder, priority}};
+    MainPresenter p{MainPresenter::Services{player, dialogs, speaker, priority}};
     StationState& f = p.state();
     for (const Case& c : cases) {
         for (const bool end : {false, true}) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/audioinput.h"
 #include "beacon/fileplayer.h"
 #include "core/clock.h"
 #include "core/dialogs.h"
@@ -9,6 +10,7 @@
 
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -209,13 +211,81 @@ private:
     bool valid(int i) const { return created && i >= 0 && i < static_cast<int>(voices.size()); }
 };
 
-class FakeRecorder : public RecorderWindow {
+// A sound input fed by the test: push() puts values in its FIFO, as the
+// device would between two polls.
+class FakeAudioInput : public AudioInput {
 public:
-    int shows = 0, ecoutes = 0;
-    std::vector<bool> chkEnr; // every tick/untick asked for
-    void show() override { ++shows; }
-    void ECOUTE() override { ++ecoutes; }
-    void setChkEnr(bool on) override { chkEnr.push_back(on); }
+    bool refuse = false;
+    QString why = QStringLiteral("aucun serveur de son ne répond");
+    bool lost = false;
+    quint64 dropped = 0;
+    int starts = 0, stops = 0;
+    QString device;
+    int rate = 0, channels = 0;
+    std::deque<qint16> fifo;
+
+    bool start(const QString& d, int r, int c) override {
+        ++starts;
+        if (refuse)
+            return false;
+        device = d;
+        rate = r;
+        channels = c;
+        running_ = true;
+        lost = false;
+        dropped = 0;
+        fifo.clear();
+        return true;
+    }
+    void stop() override {
+        if (running_)
+            ++stops;
+        running_ = false;
+        fifo.clear();
+    }
+    bool isRunning() const override { return running_; }
+    qint64 available() const override { return static_cast<qint64>(fifo.size()); }
+    qint64 read(qint16* into, qint64 count) override {
+        qint64 n = 0;
+        for (; n < count && !fifo.empty(); ++n) {
+            into[n] = fifo.front();
+            fifo.pop_front();
+        }
+        return n;
+    }
+    quint64 droppedValues() const override { return dropped; }
+    bool failed() const override { return lost; }
+    QString problem() const override { return why; }
+
+    // `values` interleaved values, all `v`.
+    void push(qint64 values, qint16 v) { fifo.insert(fifo.end(), static_cast<size_t>(values), v); }
+    // One 60 ms block at the running format, every value at `v`.
+    void pushBlock(qint16 v) { push(static_cast<qint64>(rate) * 60 / 1000 * channels, v); }
+
+private:
+    bool running_ = false;
+};
+
+class FakeSoundDevices : public SoundDevices {
+public:
+    QList<SoundDevice> in{{QStringLiteral("carte_usb"), QStringLiteral("Carte USB")},
+                          {QStringLiteral("interne"), QStringLiteral("Audio interne")}};
+    QList<SoundDevice> out{{QStringLiteral("sortie_usb"), QStringLiteral("Carte USB")},
+                           {QStringLiteral("hp"), QStringLiteral("Haut-parleurs")}};
+    std::vector<QString> used;
+    QList<SoundDevice> inputs() const override { return in; }
+    QList<SoundDevice> outputs() const override { return out; }
+    void useOutput(const QString& id) override { used.push_back(id); }
+};
+
+class FakeLauncher : public Launcher {
+public:
+    bool mixer = true;
+    std::vector<MixerPage> mixers;
+    std::vector<QString> opened;
+    bool hasMixer() const override { return mixer; }
+    void openMixer(MixerPage page) override { mixers.push_back(page); }
+    void openFile(const QString& path) override { opened.push_back(path); }
 };
 
 class FakePriority : public ProcessPriority {

@@ -17,7 +17,9 @@ struct FakeServices {
     FakePlayer player{&clock};
     FakeDialogs dialogs;
     FakeSpeaker speaker;
-    FakeRecorder recorder;
+    FakeAudioInput input;
+    FakeSoundDevices devices;
+    FakeLauncher launcher;
     FakePriority priority;
     FakeSerial serial;
     RecordingSleeper sleeper;
@@ -26,8 +28,8 @@ struct FakeServices {
     // `waits` replaces the recording sleeper when given.
     MainPresenter::Services services(Sleeper* waits = nullptr) {
         return MainPresenter::Services{
-            player, dialogs, speaker, recorder, priority, &serial, waits ? waits : &sleeper,
-            &clock, &program};
+            player, dialogs,  speaker, priority, &serial,  waits ? waits : &sleeper,
+            &clock, &program, &input,  &devices, &launcher};
     }
 };
 

@@ -1,0 +1,772 @@
+#include "audio/recorder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace ondrix {
+
+namespace {
+const QString kDefaultTemplate = QStringLiteral("Enr###.wav");
+constexpr int kDeleteKey = 46;
+// The meter's scale.
+constexpr double kMeterFloorDb = -75.0;
+// How long the squelch stays shut after a recording could not be written:
+// a full disk must not make a file every 20 ms.
+constexpr qint64 kWriteTroubleHoldMs = 60'000;
+// Blocks polled this soon after the station stopped sending may still hold
+// its signal: up to a poll, the FIFO's backlog and the server's latency.
+constexpr qint64 kAfterSendingMs = 500;
+
+// "#0.00" or "#00.00" with a decimal comma, as the French settings show it.
+QString fixedText(double v, int intDigits) {
+    const double r = std::round(std::fabs(v) * 100.0) / 100.0;
+    QString s = QString::number(r, 'f', 2);
+    const int dot = s.indexOf(QLatin1Char('.'));
+    if (dot >= 0 && dot < intDigits)
+        s.prepend(QString(intDigits - dot, QLatin1Char('0')));
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    if (v < 0 && r != 0.0)
+        s.prepend(QLatin1Char('-'));
+    return s;
+}
+
+// "# ### ###": groups of three with a space.
+QString groupedText(qint64 v) {
+    QString digits = QString::number(v);
+    for (int i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(' '));
+    return digits;
+}
+
+QString quoted(const QString& name) {
+    return QStringLiteral("« ") + name + QStringLiteral(" »");
+}
+} // namespace
+
+Recorder::Recorder(State state, Params& params, Services services)
+    : recorder_(state.recorder), options_(state.options), radio_(state.radio),
+      inputIds_(state.inputIds), inputList_(state.inputList), shell_(state.shell), params_(params),
+      s_(services) {}
+
+Recorder::~Recorder() {
+    writer_.close();
+    s_.input.stop();
+}
+
+QString Recorder::pathOf(const QString& name) const {
+    // No directory given: nowhere to record (never the current folder).
+    return appDir_.isEmpty() ? QString() : QDir(appDir_).filePath(name);
+}
+
+QString Recorder::deviceId() const {
+    if (captureDevice_ >= 0 && captureDevice_ < inputIds_.size())
+        return inputIds_[captureDevice_];
+    return {};
+}
+
+// ---------------------------------------------------------------- loading
+
+void Recorder::show() {
+    if (shell_.loadingVisible) {
+        showPending_ = true;
+        return;
+    }
+    if (recorder_.open) {
+        recorder_.visible = true;
+        return;
+    }
+    load();
+}
+
+void Recorder::startUpDone() {
+    if (std::exchange(showPending_, false) && options_.recordBetweenSendings)
+        show();
+}
+
+void Recorder::load() {
+    recorder_.device.items = inputList_.items;
+    recorder_.device.index = inputList_.index;
+    recorder_.device.text = inputList_.text;
+    captureDevice_ = std::max(0, inputList_.index);
+    step_ = recorder_.pollTimer.interval / 60.0;
+    currentLevel_ = previousLevel_ = -90.3;
+    fraction_ = 0.0;
+    maxFileS_ = 600;
+    AfficherEtat(false);
+    const QTime t = s_.clock.now().time();
+    recorder_.timeLabel = FormatHMS(t.msecsSinceStartOfDay() / 1000);
+    recorder_.fileLabel = QStringLiteral("(fichier)");
+    recorder_.bytesLabel = QStringLiteral("(kos écrit)");
+    recorder_.open = true;
+    recorder_.visible = true;
+    options_.recorderOpen = true;
+    recorder_.mixerButtonVisible = s_.launcher.hasMixer();
+    refreshFiles();
+    // Any stored pre-gain in range comes back, a negative one too.
+    if (const auto g = SettingsApplying::integer(params_.get(37));
+        g && *g >= recorder_.gain.min && *g <= recorder_.gain.max)
+        SliderGain_Change(*g);
+    const auto ko = SettingsApplying::integer(params_.get(38));
+    SliderKO_Change(std::clamp(ko.value_or(200), recorder_.minSize.min, recorder_.minSize.max));
+    const QString name = params_.get(39);
+    recorder_.nameTemplate = name.isEmpty() ? kDefaultTemplate : name;
+    recorder_.purgeTimer.enabled = true;
+    ECOUTE();
+    if (recorder_.open)
+        PurgerPetitsFichiers();
+}
+
+void Recorder::unload() {
+    if (!recorder_.open)
+        return;
+    stopListening();
+    if (recorder_.recordChecked)
+        ChkEnr_Click(false);
+    recorder_.recordChecked = false;
+    refreshFiles();
+    recorder_.open = false;
+    recorder_.visible = false;
+    options_.recorderOpen = false;
+    recorder_.purgeTimer.enabled = false;
+    recorder_.squelchTimer.enabled = false;
+    recorder_.inputRetryTimer.enabled = false;
+    lastCarrier_.reset();
+}
+
+// ---------------------------------------------------------------- listening
+
+void Recorder::ECOUTE() {
+    if (options_.recordBetweenSendings) {
+        if (!recorder_.open) {
+            show();
+            return;
+        }
+        startListening();
+    } else {
+        stopListening();
+        // Unticking the main window's box closes the panel without asking:
+        // the operator has just said to stop.
+        unload();
+    }
+}
+
+void Recorder::startListening() {
+    const int rate = recorder_.rate.text.toInt();
+    if (!DemarrerCapture(recorder_.stereo, rate)) {
+        // Said once; the box stays ticked and the input is tried again, so a
+        // station whose sound server comes up late still records.
+        const QString text = QStringLiteral("Entrée audio indisponible : ") + s_.input.problem();
+        if (!inputProblemSaid_) {
+            inputProblemSaid_ = true;
+            s_.dialogs.notify(text);
+        }
+        recorder_.inputRetryTimer.enabled = true;
+        return;
+    }
+    inputProblemSaid_ = false;
+    recorder_.inputRetryTimer.enabled = false;
+    recorder_.pollTimer.enabled = true;
+    recorder_.recordEnabled = true;
+    recorder_.device.enabled = false;
+    recorder_.rate.enabled = false;
+    recorder_.stereoEnabled = false;
+}
+
+void Recorder::stopListening() {
+    recorder_.pollTimer.enabled = false;
+    recorder_.inputRetryTimer.enabled = false;
+    ArreterCapture();
+    if (recorder_.recordChecked)
+        ChkEnr_Click(false);
+    recorder_.recordEnabled = false;
+    recorder_.device.enabled = true;
+    recorder_.rate.enabled = true;
+    recorder_.stereoEnabled = true;
+}
+
+bool Recorder::DemarrerCapture(bool stereo, int rate) {
+    if (recorder_.listening)
+        return true;
+    format_ = {rate > 0 ? rate : 22050, stereo ? 2 : 1};
+    block_.assign(static_cast<size_t>(audio::blockValues(format_.rate, format_.channels)), 0);
+    filter_.ConcevoirFiltre(5.0, 3.0, -50.0, format_.rate);
+    if (!s_.input.start(deviceId(), format_.rate, format_.channels))
+        return false;
+    lastDropped_ = 0;
+    recorder_.listening = true;
+    return true;
+}
+
+void Recorder::ArreterCapture() {
+    recorder_.listening = false;
+    s_.input.stop();
+}
+
+void Recorder::inputLost() {
+    const QString why = s_.input.problem();
+    stopListening();
+    if (!inputProblemSaid_) {
+        inputProblemSaid_ = true;
+        s_.dialogs.notify(QStringLiteral("Entrée audio indisponible : ") + why);
+    }
+    recorder_.inputRetryTimer.enabled = options_.recordBetweenSendings;
+}
+
+void Recorder::inputRetryTick() {
+    if (!recorder_.open || !options_.recordBetweenSendings) {
+        recorder_.inputRetryTimer.enabled = false;
+        return;
+    }
+    startListening();
+    if (recorder_.listening)
+        s_.events.publish(EventKind::Info, QStringLiteral("Entrée audio rétablie"));
+}
+
+bool Recorder::TraiterTampons() {
+    if (!recorder_.listening)
+        return false;
+    if (s_.input.failed()) {
+        inputLost();
+        return false;
+    }
+    bool got = false;
+    const auto n = static_cast<qint64>(block_.size());
+    while (n > 0 && s_.input.available() >= n) {
+        if (s_.input.read(block_.data(), n) != n)
+            break;
+        processBlock(block_);
+        got = true;
+    }
+    const quint64 dropped = s_.input.droppedValues();
+    if (dropped != lastDropped_) {
+        const quint64 frames = (dropped - lastDropped_) / static_cast<quint64>(format_.channels);
+        lastDropped_ = dropped;
+        s_.events.publish(EventKind::Error, QStringLiteral("Capture en retard : ") +
+                                                QString::number(frames) +
+                                                QStringLiteral(" échantillons perdus"));
+    }
+    return got;
+}
+
+void Recorder::processBlock(std::span<std::int16_t> block) {
+    if (recorder_.filter)
+        filter_.AppliquerFiltre(block, format_.channels);
+    if (GainPre() != 0.0)
+        audio::AppliquerGain(block, GainPre());
+    if (recorder_.spectrum && spectrumHook)
+        spectrumHook(block, format_.channels, format_.rate);
+    const audio::PeakLevel peak = audio::NiveauCrete(block, format_.channels);
+    level_ = peak.db;
+    levelClipped_ = peak.clipped;
+    // The station's own signal is not what the channel carries, nor the
+    // last of it still on its way through the sound server and the FIFO.
+    const qint64 now = s_.clock.monotonicMs();
+    if (onTheAir())
+        lastOnAirMs_ = now;
+    lastBlockHeard_ = !lastOnAirMs_ || now - *lastOnAirMs_ > kAfterSendingMs;
+    if (lastBlockHeard_ && std::floor(level_) >= thresholdDb())
+        heardSinceCheck_ = true;
+    if (recorder_.recording && lastBlockHeard_)
+        appendBlock(block);
+}
+
+void Recorder::appendBlock(std::span<const std::int16_t> block) {
+    const auto bytes = static_cast<qint64>(block.size_bytes());
+    if (writer_.fileBytes() + bytes > audio::kWavMaxFileBytes) {
+        if (name_.numbered()) {
+            split();
+            if (!recorder_.recording)
+                return;
+        } else {
+            writeTrouble(QStringLiteral("Le fichier ") + quoted(name_.name) +
+                         QStringLiteral(" a atteint 2 Go : enregistrement arrêté."));
+            return;
+        }
+    }
+    const audio::WavResult r =
+        writer_.AjouterWav(reinterpret_cast<const char*>(block.data()), bytes);
+    if (r == audio::WavResult::Ok) {
+        writeTroubleSaid_ = false;
+        return;
+    }
+    writeTrouble(QStringLiteral("Écriture impossible dans ") + quoted(name_.name) +
+                 QStringLiteral(" : ") + writer_.lastError() +
+                 QStringLiteral(". Enregistrement arrêté."));
+}
+
+void Recorder::writeTrouble(const QString& text) {
+    if (!writeTroubleSaid_) {
+        writeTroubleSaid_ = true;
+        s_.dialogs.notify(text);
+    }
+    writeTroubleUntilMs_ = s_.clock.monotonicMs() + kWriteTroubleHoldMs;
+    if (recorder_.recordChecked)
+        ChkEnr_Click(false);
+}
+
+// ---------------------------------------------------------------- the 20 ms tick
+
+void Recorder::pollTick() {
+    const bool got = TraiterTampons();
+    if (!recorder_.listening)
+        return;
+    double shown;
+    if (got) {
+        previousLevel_ = currentLevel_;
+        currentLevel_ = level_;
+        fraction_ = 0.0;
+        shown = previousLevel_;
+    } else {
+        // Towards the latest level, never past it: a late block is not guessed.
+        fraction_ = std::min(1.0, fraction_ + step_);
+        shown = (1.0 - fraction_) * previousLevel_ + fraction_ * currentLevel_;
+    }
+    shown = std::clamp(shown, kMeterFloorDb, 0.0);
+    if (got) {
+        ++blockCounter_;
+        const bool even = blockCounter_ % 2 == 0;
+        if (even)
+            recorder_.levelLabel = levelText(level_) + QStringLiteral(" dB");
+        const bool saturated = std::floor(level_) >= 0.0 || levelClipped_;
+        recorder_.saturationLabel = saturated;
+        if (saturated)
+            recorder_.saturationMark = true;
+        if (recorder_.recording) {
+            if (even)
+                recorder_.bytesLabel =
+                    groupedText(writer_.dataBytes() / 1024) + QStringLiteral(" ko");
+            const qint64 elapsed = (s_.clock.monotonicMs() - startMs_) / 1000;
+            if (elapsed % maxFileS_ != 0) {
+                splitArmed_ = true;
+            } else if (splitArmed_) {
+                splitArmed_ = false;
+                split();
+            }
+            if (elapsed != shownSecond_) {
+                shownSecond_ = elapsed;
+                recorder_.timeLabel = FormatHMS(elapsed);
+            }
+        }
+    }
+    s_.streams.level.push(LevelReading{shown, recorder_.saturationLabel});
+    // The squelch opens only a channel heard off the air, when nothing is
+    // recording and the carrier-detect monitor is off.
+    if (!recorder_.squelchTimer.enabled && !radio_.carrierDetectOn && !recorder_.recordChecked &&
+        lastBlockHeard_ && std::floor(level_) >= thresholdDb() && !templateRefused_ &&
+        s_.clock.monotonicMs() >= writeTroubleUntilMs_) {
+        ChkEnr_Click(true);
+        if (recorder_.recording) {
+            openedBySquelch_ = true;
+            heardSinceCheck_ = false;
+            recorder_.squelchTimer.enabled = true;
+            // The block that opened it starts the file: a callsign's first
+            // syllable is not lost.
+            appendBlock(block_);
+        }
+    }
+}
+
+void Recorder::squelchTick() {
+    if (!recorder_.recordChecked || !openedBySquelch_) {
+        recorder_.squelchTimer.enabled = false;
+        openedBySquelch_ = false;
+    } else if (!heardSinceCheck_) {
+        // Every block since the last check was below the threshold: pauses
+        // between words do not cut a transmission.
+        ChkEnr_Click(false);
+        PurgerPetitsFichiers();
+    }
+    heardSinceCheck_ = false;
+    refreshFiles();
+    selectLastFile();
+}
+
+void Recorder::purgeTick() {
+    PurgerPetitsFichiers();
+}
+
+// ---------------------------------------------------------------- recording
+
+void Recorder::ChkEnr_Click(bool checked) {
+    if (checked) {
+        if (!recorder_.listening)
+            return;
+        recorder_.recordChecked = true;
+        ENREGISTRE();
+    } else {
+        recorder_.recordChecked = false;
+        stopRecording();
+        recorder_.nameEnabled = true;
+        openedBySquelch_ = false;
+        recorder_.squelchTimer.enabled = false;
+    }
+    refreshFiles();
+}
+
+void Recorder::stopRecording() {
+    if (!recorder_.recording)
+        return;
+    const qint64 seconds = (s_.clock.monotonicMs() - startMs_) / 1000;
+    const QString name = QFileInfo(writer_.path()).fileName();
+    writer_.close();
+    AfficherEtat(false);
+    s_.events.publish(EventKind::RecordingEnded,
+                      QStringLiteral("Enregistrement : fin ") + quoted(name) +
+                          QStringLiteral(" (") + QString::number(seconds) + QStringLiteral(" s)"));
+}
+
+void Recorder::refuse(const QString& text) {
+    recorder_.recordChecked = false;
+    recorder_.nameEnabled = true;
+    openedBySquelch_ = false;
+    recorder_.squelchTimer.enabled = false;
+    s_.dialogs.notify(text);
+}
+
+void Recorder::ENREGISTRE() {
+    if (recorder_.nameTemplate.isEmpty())
+        recorder_.nameTemplate = kDefaultTemplate;
+    stopRecording();
+    startMs_ = s_.clock.monotonicMs();
+    shownSecond_ = -1;
+    splitArmed_ = false;
+    if (!validTemplate(recorder_.nameTemplate)) {
+        templateRefused_ = true;
+        ++recorder_.nameFocusRequests;
+        refuse(QStringLiteral("Nom de fichier invalide."));
+        return;
+    }
+    name_ = NomFichierSuivant(recorder_.nameTemplate);
+    recorder_.fileLabel = name_.numbered() ? name_.name : QStringLiteral("Nom invariant !!");
+    // A fixed name is replaced at each recording and never split by time: it
+    // reaches the format's size limit first.
+    maxFileS_ = name_.numbered() ? 600 : std::numeric_limits<qint64>::max();
+    if (name_.exhausted) {
+        templateRefused_ = true;
+        refuse(QStringLiteral("Plus de numéro libre pour ") + quoted(name_.model) +
+               QStringLiteral(" : enregistrement arrêté."));
+        return;
+    }
+    const audio::WavResult r = writer_.CreerWav(pathOf(name_.name), format_);
+    if (r == audio::WavResult::InvalidName) {
+        templateRefused_ = true;
+        ++recorder_.nameFocusRequests;
+        refuse(QStringLiteral("Nom de fichier invalide."));
+        return;
+    }
+    if (r != audio::WavResult::Ok) {
+        recorder_.recordChecked = false;
+        writeTrouble(QStringLiteral("Impossible de créer ") + quoted(name_.name) +
+                     QStringLiteral(" : ") + writer_.lastError() + QStringLiteral("."));
+        return;
+    }
+    recorder_.recording = true;
+    recorder_.nameEnabled = false;
+    AfficherEtat(true);
+    s_.events.publish(EventKind::RecordingStarted,
+                      QStringLiteral("Enregistrement : début ") + quoted(name_.name));
+}
+
+void Recorder::split() {
+    const RecordingName next = NomFichierSuivant(recorder_.nameTemplate);
+    if (next.exhausted || !next.numbered()) {
+        writeTrouble(QStringLiteral("Plus de numéro libre pour ") + quoted(name_.model) +
+                     QStringLiteral(" : enregistrement arrêté."));
+        return;
+    }
+    const QString oldName = QFileInfo(writer_.path()).fileName();
+    const qint64 seconds = (s_.clock.monotonicMs() - startMs_) / 1000;
+    const audio::WavResult r = writer_.CreerWav(pathOf(next.name), format_);
+    if (r != audio::WavResult::Ok) {
+        writeTrouble(QStringLiteral("Impossible de créer ") + quoted(next.name) +
+                     QStringLiteral(" : ") + writer_.lastError() + QStringLiteral("."));
+        return;
+    }
+    s_.events.publish(EventKind::RecordingEnded,
+                      QStringLiteral("Enregistrement : fin ") + quoted(oldName) +
+                          QStringLiteral(" (") + QString::number(seconds) + QStringLiteral(" s)"));
+    name_ = next;
+    recorder_.fileLabel = next.name.right(18);
+    s_.events.publish(EventKind::RecordingStarted,
+                      QStringLiteral("Enregistrement : début ") + quoted(next.name));
+    refreshFiles();
+}
+
+bool Recorder::validTemplate(const QString& t) {
+    if (t.isEmpty() || t == QLatin1String(".") || t.contains(QLatin1String("..")))
+        return false;
+    if (t.toUtf8().size() > 255)
+        return false;
+    for (const QChar c : t) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+            c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+RecordingName Recorder::NomFichierSuivant(const QString& t) const {
+    RecordingName r;
+    if (t.right(4).toLower() == QLatin1String(".wav"))
+        r.model = t;
+    else if (t.lastIndexOf(QLatin1Char('.')) >= 0 &&
+             t.lastIndexOf(QLatin1Char('.')) == t.size() - 4)
+        r.model = t.left(t.size() - 4) + QStringLiteral(".wav");
+    else
+        r.model = t + QStringLiteral("###.wav");
+    const int first = r.model.indexOf(QLatin1Char('#'));
+    if (first < 0) {
+        r.name = r.model;
+        return r;
+    }
+    const int last = r.model.lastIndexOf(QLatin1Char('#'));
+    r.fieldPos = first;
+    r.fieldLen = last - first + 1;
+    const QString prefix = r.model.left(first);
+    const QString suffix = r.model.mid(last + 1);
+    // Numbers go on from the highest one present, whatever lies below it:
+    // a number is never used twice, so a split never overwrites.
+    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(prefix) +
+                                         QStringLiteral("(\\d{") + QString::number(r.fieldLen) +
+                                         QStringLiteral("})") + QRegularExpression::escape(suffix) +
+                                         QStringLiteral("$"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    qint64 highest = 0;
+    const QStringList names =
+        appDir_.isEmpty() ? QStringList() : QDir(appDir_).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& n : names) {
+        const auto m = pattern.match(n);
+        if (m.hasMatch())
+            highest = std::max(highest, m.captured(1).toLongLong());
+    }
+    qint64 limit = 1;
+    for (int i = 0; i < r.fieldLen && limit < 1'000'000'000; ++i)
+        limit *= 10;
+    if (highest + 1 >= limit) {
+        r.exhausted = true;
+        return r;
+    }
+    r.number = static_cast<int>(highest + 1);
+    r.name = prefix + QStringLiteral("%1").arg(r.number, r.fieldLen, 10, QLatin1Char('0')) + suffix;
+    return r;
+}
+
+void Recorder::PurgerPetitsFichiers() {
+    if (recorder_.recordChecked || appDir_.isEmpty())
+        return;
+    const RecordingName model = NomFichierSuivant(
+        recorder_.nameTemplate.isEmpty() ? kDefaultTemplate : recorder_.nameTemplate);
+    QRegularExpression pattern;
+    if (model.numbered()) {
+        pattern = QRegularExpression(
+            QStringLiteral("^") + QRegularExpression::escape(model.model.left(model.fieldPos)) +
+                QStringLiteral("\\d{") + QString::number(model.fieldLen) + QStringLiteral("}") +
+                QRegularExpression::escape(model.model.mid(model.fieldPos + model.fieldLen)) +
+                QStringLiteral("$"),
+            QRegularExpression::CaseInsensitiveOption);
+    } else {
+        pattern = QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(model.model) +
+                                         QStringLiteral("$"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    }
+    // Never the file being written, nor a message the beacon sends.
+    QStringList keep;
+    if (writer_.isOpen())
+        keep << QFileInfo(writer_.path()).absoluteFilePath();
+    for (int i = 0; i < Params::kRecentFiles; ++i) {
+        if (!params_.get(i).isEmpty())
+            keep << QFileInfo(params_.get(i)).absoluteFilePath();
+    }
+    const QDir dir(appDir_);
+    QStringList candidates;
+    for (const QString& n : dir.entryList(QDir::Files)) {
+        if (!pattern.match(n).hasMatch())
+            continue;
+        if (keep.contains(QFileInfo(dir.filePath(n)).absoluteFilePath()))
+            continue;
+        candidates << n;
+    }
+    if (candidates.size() > 1) {
+        const qint64 limit = static_cast<qint64>(recorder_.minSize.value) * 1024;
+        for (const QString& n : candidates) {
+            const QFileInfo fi(dir.filePath(n));
+            if (fi.exists() && fi.size() < limit)
+                QFile::remove(fi.filePath());
+        }
+    }
+    refreshFiles();
+}
+
+QString Recorder::FormatHMS(qint64 s) {
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString Recorder::levelText(double db) {
+    return fixedText(db, 2);
+}
+
+void Recorder::AfficherEtat(bool recording) {
+    recorder_.recording = recording;
+}
+
+// ---------------------------------------------------------------- the list
+
+void Recorder::refreshFiles() {
+    const QStringList files = appDir_.isEmpty()
+                                  ? QStringList()
+                                  : QDir(appDir_).entryList({QStringLiteral("*.wav")}, QDir::Files,
+                                                            QDir::Name | QDir::IgnoreCase);
+    if (files != recorder_.files) {
+        recorder_.files = files;
+        if (recorder_.selectedFile >= files.size())
+            recorder_.selectedFile = static_cast<int>(files.size()) - 1;
+    }
+}
+
+void Recorder::selectLastFile() {
+    recorder_.selectedFile = static_cast<int>(recorder_.files.size()) - 1;
+}
+
+void Recorder::CMDSuppr_Click() {
+    refreshFiles();
+    if (recorder_.files.isEmpty())
+        return;
+    selectLastFile();
+    const QString path = pathOf(recorder_.files.last());
+    if (writer_.isOpen() &&
+        QFileInfo(path).absoluteFilePath() == QFileInfo(writer_.path()).absoluteFilePath()) {
+        s_.dialogs.notify(
+            quoted(recorder_.files.last()) +
+            QStringLiteral(" est en cours d'enregistrement : il n'est pas supprimé."));
+        return;
+    }
+    QFile::remove(path);
+    refreshFiles();
+}
+
+void Recorder::File1_KeyDown(int keyCode) {
+    if (keyCode != kDeleteKey)
+        return;
+    CMDSuppr_Click();
+    selectLastFile();
+}
+
+void Recorder::File1_MouseMove() {
+    if (!recorder_.files.isEmpty())
+        selectLastFile();
+}
+
+void Recorder::File1_DblClick(int index) {
+    if (index >= 0 && index < recorder_.files.size())
+        s_.launcher.openFile(pathOf(recorder_.files[index]));
+}
+
+// ---------------------------------------------------------------- controls
+
+void Recorder::setChkEnr(bool on) {
+    if (!recorder_.open || !recorder_.listening) {
+        lastCarrier_.reset();
+        return;
+    }
+    // Only a change of the carrier acts: the operator's own tick or untick
+    // stands until the carrier comes or goes. A carrier found present when
+    // the watch begins starts a recording.
+    const bool changed = lastCarrier_ ? *lastCarrier_ != on : on;
+    lastCarrier_ = on;
+    if (changed && on != recorder_.recordChecked)
+        ChkEnr_Click(on);
+}
+
+void Recorder::SliderSquelch_Change(int value) {
+    auto& sq = recorder_.squelch;
+    sq.value = std::clamp(value, sq.min, sq.max);
+    params_.set(36, QString::number(sq.value));
+    recorder_.squelchLabel = QString::number(sq.value) + QStringLiteral(" dB");
+}
+
+void Recorder::RecorderDevice_Change(int index) {
+    if (recorder_.listening || index < 0 || index >= recorder_.device.items.size())
+        return;
+    recorder_.device.index = index;
+    recorder_.device.text = recorder_.device.items[index];
+    captureDevice_ = index;
+}
+
+void Recorder::RecorderRate_Change(int index) {
+    if (recorder_.listening || index < 0 || index >= RecorderState::kRates.size())
+        return;
+    recorder_.rate.index = index;
+    recorder_.rate.text = RecorderState::kRates[index];
+}
+
+void Recorder::ChkStereo_Click(bool checked) {
+    if (!recorder_.listening)
+        recorder_.stereo = checked;
+}
+
+void Recorder::ChkFiltre_Click(bool checked) {
+    recorder_.filter = checked;
+}
+
+void Recorder::ChkSpectre_Click(bool checked) {
+    recorder_.spectrum = checked;
+}
+
+void Recorder::SliderGain_Change(int value) {
+    auto& g = recorder_.gain;
+    g.value = std::clamp(value, g.min, g.max);
+    recorder_.gainLabel =
+        QStringLiteral("Pré-gain : ") + fixedText(GainPre(), 1) + QStringLiteral(" dB");
+    params_.set(37, QString::number(g.value));
+}
+
+void Recorder::SliderKO_Change(int value) {
+    auto& k = recorder_.minSize;
+    k.value = std::clamp(value, k.min, k.max);
+    recorder_.minSizeLabel = QString::number(k.value);
+    params_.set(38, QString::number(k.value));
+}
+
+void Recorder::txtNomFichier_Change(const QString& text) {
+    recorder_.nameTemplate = text;
+    templateRefused_ = false;
+    params_.set(39, text);
+}
+
+void Recorder::RecorderMixer_Click() {
+    if (s_.launcher.hasMixer())
+        s_.launcher.openMixer(Launcher::MixerPage::Inputs);
+}
+
+void Recorder::RecorderMeter_Click() {
+    recorder_.saturationMark = false;
+}
+
+void Recorder::RecorderClose_Click() {
+    if (!recorder_.open)
+        return;
+    const MsgAnswer a = s_.dialogs.message(QStringLiteral("Voulez-vous arrêter l'enregistrement ?"),
+                                           MsgButtons::YesNo);
+    if (a == MsgAnswer::Yes) {
+        if (setChkRec)
+            setChkRec(false);
+        unload();
+    } else {
+        // Listening and recording go on behind a hidden panel.
+        recorder_.visible = false;
+        if (!options_.recordBetweenSendings && setChkRec)
+            setChkRec(true);
+    }
+}
+
+} // namespace ondrix

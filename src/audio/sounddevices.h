@@ -1,0 +1,62 @@
+#pragma once
+
+#include "audio/audioinput.h"
+#include "core/params.h"
+#include "core/settingsregistry.h"
+#include "state/recorder.h"
+#include "state/shell.h"
+
+#include <functional>
+
+namespace ondrix {
+
+// The input and output device lists of the "Audio" page. Param23 and Param24
+// keep the positions chosen (what the Windows version reads); the device's
+// own id is kept too ([Station] EntreeAudio, SortieAudio) and wins when that
+// device is present, so a card plugged in elsewhere, or missing for one run,
+// does not lose the choice.
+class SoundDeviceChoice {
+public:
+    struct Services {
+        SoundDevices& devices;
+        Launcher& launcher;
+    };
+    SoundDeviceChoice(SoundDevicesState& state, ShellState& shell, Params& params,
+                      Services services);
+
+    void declareSettings(SettingsRegistry& registry);
+
+    // Fill the lists, the loading caption counting "i/n".
+    void ChercherCartesEntree();
+    void ChercherCartesSortie();
+    void ComboAudioIN_Change(int index);
+    void ComboAudioOUT_Change(int index);
+    void ImgParamIN_Click();
+    void ImgParamOUT_Click();
+    // The system's lists changed: listed again, each choice kept by its id.
+    // Not while listening (the capture holds its device).
+    void devicesChanged(bool listening);
+
+    // Told the position chosen on the input list (the recorder's capture
+    // device follows it).
+    std::function<void(int)> onInputChosen;
+
+    static const QString kInputKey;
+    static const QString kOutputKey;
+
+private:
+    SoundDevicesState& s_;
+    ShellState& shell_;
+    Params& params_;
+    Services svc_;
+
+    void fill(ComboState& combo, QStringList& ids, const QList<SoundDevice>& devices,
+              const QString& caption);
+    // The position a stored choice stands for: its id when present, else
+    // its position when in range, else none (the system's default).
+    static int positionOf(const QStringList& ids, const QString& id, const QString& position);
+    void applyInput(int index);
+    void applyOutput(int index);
+};
+
+} // namespace ondrix
