@@ -10,6 +10,7 @@
 #include "gui/panels/panelhelpers.h"
 #include "gui/panels/parameterspage.h"
 #include "gui/panels/periodpanel.h"
+#include "gui/panels/recorderpanel.h"
 #include "gui/panels/startbuttonpanel.h"
 #include "gui/panels/timewindowspanel.h"
 #include "gui/widgets.h"
@@ -136,13 +137,22 @@ void MainWindow::build() {
     main->addLayout(body, 1);
     setLayout(main);
 
+    // Made once the window's own controls are its children, so a search by
+    // name finds those first. Where windows cannot be placed, it is the
+    // window's last row.
+    const auto placement = RecorderPanel::placementForPlatform();
+    recorderPanel_ = new RecorderPanel(presenter, this, placement);
+    if (placement == RecorderPanel::Placement::Embedded)
+        main->addWidget(recorderPanel_);
+
     // Over everything: made last, so on top.
     loadingPanel_ = new LoadingPanel(presenter, this);
     loadingPanel_->setGeometry(rect());
 
-    panels_ = {
-        startButton, message, period,          general,      parameters, parameters->timeWindows(),
-        audio,       dtmf,    operatorDetails, loadingPanel_};
+    panels_ = {startButton,     message,        period,
+               general,         parameters,     parameters->timeWindows(),
+               audio,           recorderPanel_, dtmf,
+               operatorDetails, loadingPanel_};
 }
 
 void MainWindow::render() {

@@ -18,6 +18,7 @@ namespace ondrix {
 class ClickableLabel;
 class LoadingPanel;
 class Panel;
+class RecorderPanel;
 
 // The main window: a frameless shell with its title bar, the start button,
 // the message and period panels above the page tabs and their pages, and the
@@ -45,6 +46,8 @@ public:
     }
     // Every panel, each with its own render count.
     const std::vector<Panel*>& panels() const { return panels_; }
+    // Under the window, or in it where windows cannot be placed.
+    RecorderPanel* recorderPanel() const { return recorderPanel_; }
 
 protected:
     // The window has no system frame: dragging its background moves it.
@@ -64,6 +67,7 @@ private:
     std::array<ClickableLabel*, ShellState::kPages> pageTabs_{};
     QStackedWidget* pages_ = nullptr;
     LoadingPanel* loadingPanel_ = nullptr;
+    RecorderPanel* recorderPanel_ = nullptr;
     // In drawing order.
     std::vector<Panel*> panels_;
     // Set while the window is moved by hand, where the platform cannot move it.

@@ -1,17 +1,131 @@
 #include "gui/panels/audiopage.h"
 
 #include "gui/panels/panelhelpers.h"
+#include "gui/widgets.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QSlider>
 
 namespace ondrix {
 
-AudioPage::AudioPage(MainPresenter& presenter, QWidget* parent) : Panel(presenter, {}, parent) {
+namespace {
+
+// Three faders: the system's mixer.
+QIcon mixerIcon() {
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor rail(0x50, 0x50, 0x50);
+    const QColor knob(0x30, 0x70, 0xC0);
+    const int knobs[] = {40, 18, 30};
+    for (int i = 0; i < 3; ++i) {
+        const int x = 14 + i * 18;
+        p.setPen(QPen(rail, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(x, 8, x, 56);
+        p.setPen(QPen(knob.darker(150), 2));
+        p.setBrush(knob);
+        p.drawRoundedRect(QRectF(x - 7, knobs[i] - 5, 14, 10), 2, 2);
+    }
+    return QIcon(pm);
+}
+
+// The device list's entries show the system's id of their device.
+void setItemToolTips(QComboBox* combo, const QStringList& ids) {
+    for (int i = 0; i < combo->count() && i < ids.size(); ++i)
+        combo->setItemData(i, ids.at(i), Qt::ToolTipRole);
+}
+
+} // namespace
+
+AudioPage::AudioPage(MainPresenter& presenter, QWidget* parent)
+    : Panel(presenter, {Feature::SoundDevices, Feature::Recorder}, parent) {
     setObjectName(QStringLiteral("AudioPage"));
+
+    inputCombo_ = named<QComboBox>("ComboAudioIN");
+    inputLabel_ = named<QLabel>("Label10");
+    inputMixerButton_ =
+        imageButton("ImgParamIN", mixerIcon(), QStringLiteral("Réglages d'enregistrement"));
+    outputCombo_ = named<QComboBox>("ComboAudioOUT");
+    outputLabel_ = named<QLabel>("Label8");
+    outputMixerButton_ =
+        imageButton("ImgParamOUT", mixerIcon(), QStringLiteral("Réglages de lecture"));
+    for (QComboBox* combo : {inputCombo_, outputCombo_}) {
+        // Device names can be long: the page keeps the window's width.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(24);
+    }
+    for (ImageButton* button : {inputMixerButton_, outputMixerButton_})
+        keepRoomWhenHidden(button);
+
+    auto* squelchCaption = named<CaptionLabel>("Label9", QStringLiteral("Squelch :"));
+    squelchSlider_ = named<QSlider>("SliderSquelch", Qt::Horizontal);
+    compactSlider(squelchSlider_, 120);
+    squelchLabel_ = named<QLabel>("lblDBSQ");
+    squelchLabel_->setMinimumWidth(
+        squelchLabel_->fontMetrics().horizontalAdvance(QStringLiteral("-75 dB  ")));
+
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(inputLabel_, 0, 0, 1, 3);
+    grid->addWidget(inputCombo_, 1, 0, 1, 2);
+    grid->addWidget(inputMixerButton_, 1, 2);
+    grid->addWidget(outputLabel_, 2, 0, 1, 3);
+    grid->addWidget(outputCombo_, 3, 0, 1, 2);
+    grid->addWidget(outputMixerButton_, 3, 2);
+    auto* squelchRow = row();
+    squelchRow->addWidget(squelchCaption);
+    squelchRow->addWidget(squelchSlider_, 1);
+    squelchRow->addWidget(squelchLabel_);
+    grid->addLayout(squelchRow, 4, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(5, 1);
+
+    auto* frame = named<QGroupBox>("FrmAudio");
+    frame->setLayout(grid);
     auto* l = column(0);
-    l->addWidget(named<QGroupBox>("FrmAudio"));
+    l->addWidget(frame);
     setLayout(l);
+
+    addInputs({inputCombo_, outputCombo_, inputMixerButton_, outputMixerButton_, squelchSlider_});
+    connect(inputCombo_, &QComboBox::activated, this,
+            [&presenter](int index) { presenter.execute(cmd::ComboAudioIN_Change{index}); });
+    connect(outputCombo_, &QComboBox::activated, this,
+            [&presenter](int index) { presenter.execute(cmd::ComboAudioOUT_Change{index}); });
+    connect(inputMixerButton_, &ImageButton::clicked, this,
+            [&presenter] { presenter.execute(cmd::ImgParamIN_Click{}); });
+    connect(outputMixerButton_, &ImageButton::clicked, this,
+            [&presenter] { presenter.execute(cmd::ImgParamOUT_Click{}); });
+    connect(squelchSlider_, &QSlider::valueChanged, this,
+            [&presenter](int value) { presenter.execute(cmd::SliderSquelch_Change{value}); });
+    connect(squelchCaption, &CaptionLabel::clicked, squelchSlider_,
+            [slider = squelchSlider_] { slider->setFocus(Qt::MouseFocusReason); });
+}
+
+void AudioPage::draw(const StationState& state, Features changed) {
+    if (changed.has(Feature::SoundDevices)) {
+        const SoundDevicesState& devices = state.devices;
+        renderCombo(inputCombo_, devices.input);
+        setItemToolTips(inputCombo_, devices.inputIds);
+        renderCombo(outputCombo_, devices.output);
+        setItemToolTips(outputCombo_, devices.outputIds);
+        setPanelText(inputLabel_, devices.inputLabel);
+        setPanelText(outputLabel_, devices.outputLabel);
+        inputMixerButton_->setVisible(devices.mixerButtonsVisible);
+        outputMixerButton_->setVisible(devices.mixerButtonsVisible);
+    }
+    if (changed.has(Feature::Recorder)) {
+        renderSlider(squelchSlider_, state.recorder.squelch);
+        setPanelText(squelchLabel_, state.recorder.squelchLabel);
+    }
 }
 
 } // namespace ondrix

@@ -1,0 +1,289 @@
+// The "Audio" page and the recorder panel driven like an operator would, over
+// a presenter wired to fakes, the recordings in a temporary folder.
+
+#include "app/mainpresenter.h"
+#include "gui/mainwindow.h"
+#include "gui/panels/recorderpanel.h"
+#include "support/fakeservices.h"
+#include "support/waituntil.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+using namespace ondrix;
+using namespace ondrix::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RecorderPanelTest : public ::testing::Test, protected FakeServices {
+protected:
+    RecorderPanelTest() {
+        presenter.setAppDir(folder.path());
+        window.move(100, 80);
+        window.show();
+    }
+
+    // Start-up lists the devices and reads the (absent) settings.
+    void start() {
+        presenter.start();
+        QApplication::setActiveWindow(&window);
+    }
+    // The operator ticks "Enregistrer le son pendant les intervalles".
+    void openRecorder() {
+        start();
+        QTest::mouseClick(&find<QCheckBox>(&window, "chkRec"), Qt::LeftButton);
+        ASSERT_TRUE(presenter.state().recorder.listening);
+    }
+
+    template <typename W = QWidget> static W& find(QObject* in, const char* name) {
+        W* w = in->findChild<W*>(QString::fromLatin1(name));
+        if (!w)
+            throw std::runtime_error(std::string("no widget named ") + name);
+        return *w;
+    }
+    RecorderPanel& panel() { return *window.recorderPanel(); }
+    template <typename W = QWidget> W& rec(const char* name) { return find<W>(&panel(), name); }
+    template <typename W = QWidget> W& audio(const char* name) {
+        return find<W>(&find(&window, "AudioPage"), name);
+    }
+    QString recText(const char* name) { return rec<QLabel>(name).text(); }
+
+    // The meter's colour at a level on its scale, in its bar (lower half).
+    QColor meterColour(double db) {
+        LevelMeter& meter = *panel().meter();
+        const QImage picture = meter.grab().toImage();
+        return picture.pixelColor(meter.xOf(db), meter.height() * 3 / 4);
+    }
+
+    QTemporaryDir folder;
+    MainPresenter presenter{services()};
+    MainWindow window{presenter};
+};
+
+// Where windows can be placed, the panel is a window of its own right under
+// the main one, as wide, and it follows the main window around.
+TEST_F(RecorderPanelTest, TickingRecordingDocksThePanelUnderTheWindow) {
+    ASSERT_EQ(panel().placement(), RecorderPanel::Placement::Window);
+    EXPECT_FALSE(panel().isVisible());
+    openRecorder();
+    ASSERT_TRUE(panel().isVisible());
+    EXPECT_TRUE(panel().isWindow());
+    EXPECT_TRUE(panel().windowFlags() & Qt::FramelessWindowHint);
+    const auto docked = [this] {
+        const QRect main = window.frameGeometry();
+        const QRect p = panel().frameGeometry();
+        return p.top() == main.bottom() + 1 && p.left() == main.left() && p.width() == main.width();
+    };
+    EXPECT_TRUE(docked()) << "panel " << panel().frameGeometry().y() << ", window bottom "
+                          << window.frameGeometry().bottom();
+    EXPECT_LE(panel().height(), 260);
+
+    window.move(180, 40);
+    EXPECT_TRUE(waitUntil(docked, 2s, 10ms)) << "after a move";
+    window.resize(window.width() + 40, window.height() + 10);
+    EXPECT_TRUE(waitUntil(docked, 2s, 10ms)) << "after a resize";
+}
+
+TEST_F(RecorderPanelTest, ControlsSendTheirCommands) {
+    QFile recording(folder.filePath(QStringLiteral("Enr001.wav")));
+    ASSERT_TRUE(recording.open(QIODevice::WriteOnly));
+    recording.close();
+    openRecorder();
+
+    // Listening holds the capture's format: the rate and stereo are greyed.
+    EXPECT_FALSE(rec("Combo2").isEnabled());
+    EXPECT_FALSE(rec("ChkStereo").isEnabled());
+    EXPECT_TRUE(rec("ChkEnr").isEnabled());
+    EXPECT_EQ(recText("Label6"), "Standby");
+    EXPECT_EQ(rec<QLabel>("Label6").palette().color(QPalette::Window), QColor(16, 255, 16));
+
+    rec<QScrollBar>("SliderGain").setValue(30);
+    EXPECT_EQ(presenter.params().get(37), "30");
+    EXPECT_EQ(recText("Label3"), "Pré-gain : 1,50 dB");
+    rec<QScrollBar>("SliderKO").setValue(500);
+    EXPECT_EQ(presenter.params().get(38), "500");
+    EXPECT_EQ(recText("TailleKO"), "500");
+
+    QLineEdit& name = rec<QLineEdit>("txtNomFichier");
+    name.selectAll();
+    QTest::keyClicks(&name, QStringLiteral("Veille##.wav"));
+    EXPECT_EQ(presenter.params().get(39), "Veille##.wav");
+    EXPECT_EQ(presenter.state().recorder.nameTemplate, "Veille##.wav");
+
+    QTest::mouseClick(&rec("ChkFiltre"), Qt::LeftButton);
+    EXPECT_FALSE(presenter.state().recorder.filter);
+    QTest::mouseClick(&rec("ChkSpectre"), Qt::LeftButton);
+    EXPECT_FALSE(presenter.state().recorder.spectrum);
+    QTest::mouseClick(&rec("Command1"), Qt::LeftButton);
+    EXPECT_EQ(launcher.mixers.size(), 1u);
+
+    // The recordings: a double click plays one, Delete removes the last.
+    QListWidget& files = rec<QListWidget>("File1");
+    ASSERT_EQ(files.count(), 1);
+    EXPECT_EQ(files.item(0)->text(), "Enr001.wav");
+    const QPoint first = files.visualItemRect(files.item(0)).center();
+    // As the desktop delivers a double click: press, release, double click, release.
+    QTest::mousePress(files.viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    QTest::mouseRelease(files.viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    QTest::mouseDClick(files.viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    QTest::mouseRelease(files.viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    EXPECT_EQ(launcher.opened[0], folder.filePath(QStringLiteral("Enr001.wav")));
+    QTest::keyClick(&files, Qt::Key_Delete);
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("Enr001.wav"))));
+    EXPECT_EQ(files.count(), 0);
+}
+
+// The close button and the window manager's close both ask; the answer
+// decides whether listening stops with the panel.
+TEST_F(RecorderPanelTest, ClosingAsksWhetherToStopRecording) {
+    struct Case {
+        const char* name;
+        bool byWindowManager;
+        MsgAnswer answer;
+        bool listeningAfter;
+    };
+    const Case cases[] = {
+        {"button, yes", false, MsgAnswer::Yes, false},
+        {"button, no", false, MsgAnswer::No, true},
+        {"window manager, yes", true, MsgAnswer::Yes, false},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QCheckBox& chkRec = find<QCheckBox>(&window, "chkRec");
+        if (!chkRec.isChecked())
+            QTest::mouseClick(&chkRec, Qt::LeftButton);
+        ASSERT_TRUE(panel().isVisible());
+        dialogs.messages.clear();
+        dialogs.answers = {c.answer};
+        if (c.byWindowManager)
+            EXPECT_FALSE(panel().close()) << "the state decides, not the close";
+        else
+            QTest::mouseClick(&rec<QToolButton>("ImgClose"), Qt::LeftButton);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, "Voulez-vous arrêter l'enregistrement ?");
+        EXPECT_FALSE(panel().isVisible());
+        EXPECT_EQ(chkRec.isChecked(), c.listeningAfter);
+        EXPECT_EQ(presenter.state().recorder.listening, c.listeningAfter);
+        EXPECT_TRUE(window.isVisible());
+        if (c.listeningAfter) {
+            // Ticked again by the operator: the panel comes back.
+            QTest::mouseClick(&chkRec, Qt::LeftButton);
+            QTest::mouseClick(&chkRec, Qt::LeftButton);
+            EXPECT_TRUE(panel().isVisible());
+        }
+    }
+}
+
+// Levels come every 20 ms: they reach the meter alone, never through the
+// recorder's state or a redraw. The saturation mark is state, cleared by a
+// click on the meter.
+TEST_F(RecorderPanelTest, MeterDrawsTheLevelStreamWithoutARedraw) {
+    openRecorder();
+    const long panelDraws = panel().renderCount();
+    const long recorderDraws = window.renderCount(Feature::Recorder);
+    presenter.streams().level.push(LevelReading{-30.0, false});
+    EXPECT_EQ(meterColour(-50), QColor(Qt::yellow));
+    EXPECT_EQ(meterColour(-10), QColor(Qt::black));
+    presenter.streams().level.push(LevelReading{-5.0, false});
+    EXPECT_EQ(meterColour(-10), QColor(Qt::yellow));
+    EXPECT_EQ(meterColour(-2), QColor(Qt::black));
+    EXPECT_EQ(panel().renderCount(), panelDraws);
+    EXPECT_EQ(window.renderCount(Feature::Recorder), recorderDraws);
+
+    EXPECT_EQ(meterColour(0.5), QColor(Qt::black));
+    presenter.state().recorder.saturationMark = true;
+    window.render(Features::all());
+    EXPECT_EQ(meterColour(0.5), QColor(Qt::red));
+    QTest::mouseClick(panel().meter(), Qt::LeftButton);
+    EXPECT_FALSE(presenter.state().recorder.saturationMark);
+    EXPECT_EQ(meterColour(0.5), QColor(Qt::black));
+}
+
+TEST_F(RecorderPanelTest, AudioPageChoosesDevicesAndTheSquelch) {
+    start();
+    QTest::mouseClick(&find(&window, "TabS23"), Qt::LeftButton);
+    QComboBox& inputs = audio<QComboBox>("ComboAudioIN");
+    ASSERT_EQ(inputs.count(), 2);
+    EXPECT_EQ(inputs.itemText(1), "Audio interne");
+    EXPECT_EQ(inputs.itemData(1, Qt::ToolTipRole).toString(), "interne");
+    EXPECT_TRUE(audio("ImgParamIN").isVisible());
+    EXPECT_TRUE(audio("ImgParamOUT").isVisible());
+
+    QComboBox& outputs = audio<QComboBox>("ComboAudioOUT");
+    while (outputs.currentIndex() < 1)
+        QTest::keyClick(&outputs, Qt::Key_Down);
+    ASSERT_FALSE(devices.used.empty());
+    EXPECT_EQ(devices.used.back(), "hp");
+    EXPECT_EQ(audio<QLabel>("Label8").text(), "Sélectionner la sortie audio : 1");
+    QTest::mouseClick(&audio("ImgParamOUT"), Qt::LeftButton);
+    EXPECT_EQ(launcher.mixers.size(), 1u);
+
+    // The squelch threshold, shown on the page and as the meter's line.
+    QSlider& squelch = audio<QSlider>("SliderSquelch");
+    EXPECT_EQ(squelch.minimum(), -75);
+    EXPECT_EQ(squelch.maximum(), 0);
+    QTest::mouseClick(&audio("Label9"), Qt::LeftButton);
+    EXPECT_TRUE(squelch.hasFocus());
+    squelch.setValue(-20);
+    EXPECT_EQ(presenter.state().recorder.squelch.value, -20);
+    EXPECT_EQ(audio<QLabel>("lblDBSQ").text(), "-20 dB");
+    LevelMeter& meter = *panel().meter();
+    EXPECT_EQ(find(&meter, "LineSQ").geometry().center().x(), meter.xOf(-20) - 1);
+}
+
+TEST_F(RecorderPanelTest, MixerButtonsHideWithoutAMixer) {
+    launcher.mixer = false;
+    openRecorder();
+    EXPECT_TRUE(audio("ImgParamIN").isHidden());
+    EXPECT_TRUE(audio("ImgParamOUT").isHidden());
+    EXPECT_TRUE(rec("Command1").isHidden());
+}
+
+// Where windows cannot be placed (Wayland), the panel is the window's last
+// row: the window grows to hold it and gives the room back when it goes.
+TEST_F(RecorderPanelTest, EmbeddedPanelGrowsItsWindow) {
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(new QLabel(QStringLiteral("fenêtre")));
+    RecorderPanel embedded(presenter, &host, RecorderPanel::Placement::Embedded);
+    layout->addWidget(&embedded);
+    host.resize(650, 100);
+    host.show();
+    EXPECT_FALSE(embedded.isWindow());
+    EXPECT_FALSE(embedded.isVisible());
+
+    RecorderState& recorder = presenter.state().recorder;
+    recorder.visible = true;
+    embedded.render(presenter.state(), Features::all());
+    EXPECT_TRUE(embedded.isVisible());
+    EXPECT_GT(host.height(), 100);
+    EXPECT_GE(embedded.height(), embedded.minimumSizeHint().height());
+    EXPECT_EQ(host.width(), 650);
+
+    recorder.visible = false;
+    embedded.render(presenter.state(), Features::all());
+    EXPECT_FALSE(embedded.isVisible());
+    EXPECT_EQ(host.height(), 100);
+}
+
+} // namespace
