@@ -17,11 +17,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <signal.h>
@@ -464,6 +467,150 @@ TEST_F(RememberedAdapter, AbsentItIsSaidAndNothingElseIsKeyed) {
     const auto written = readIni(ini());
     EXPECT_EQ(written.value(QStringLiteral("Params")).value(QStringLiteral("Param44")), "1");
     EXPECT_EQ(written.value(QStringLiteral("Station")).value(QStringLiteral("PortSerie")), adapter);
+}
+
+// ---------------------------------------------------------------- listening
+
+namespace {
+
+// The recordings of `dir` and what each holds, read plainly: the data chunk's
+// 16-bit samples, found by walking the RIFF chunks.
+struct Recording {
+    QString name;
+    int rate = 0;
+    int channels = 0;
+    std::vector<int16_t> samples;
+    double seconds() const {
+        return rate && channels ? double(samples.size()) / channels / rate : 0.0;
+    }
+};
+
+std::vector<Recording> recordings(const QString& dir) {
+    std::vector<Recording> out;
+    for (const QString& name :
+         QDir(dir).entryList({QStringLiteral("Enr*.wav")}, QDir::Files, QDir::Name)) {
+        QFile f(QDir(dir).filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray b = f.readAll();
+        Recording r;
+        r.name = name;
+        const auto u32 = [&](qsizetype at) {
+            return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(b.constData() + at));
+        };
+        for (qsizetype at = 12; at + 8 <= b.size();) {
+            const QByteArray id = b.mid(at, 4);
+            const qsizetype size = u32(at + 4);
+            if (id == "fmt ") {
+                r.channels = qFromLittleEndian<quint16>(
+                    reinterpret_cast<const uchar*>(b.constData() + at + 10));
+                r.rate = static_cast<int>(u32(at + 12));
+            } else if (id == "data") {
+                const qsizetype n = std::min(size, b.size() - at - 8) / 2;
+                r.samples.resize(static_cast<size_t>(n));
+                std::memcpy(r.samples.data(), b.constData() + at + 8, static_cast<size_t>(n) * 2);
+            }
+            at += 8 + size + (size & 1);
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// Seconds from the first to the last sample louder than `fraction` of full scale.
+double loudSpan(const Recording& r, double fraction) {
+    const auto limit = static_cast<int>(32768 * fraction);
+    qsizetype first = -1, last = -1;
+    for (size_t i = 0; i < r.samples.size(); ++i) {
+        if (std::abs(int(r.samples[i])) > limit) {
+            if (first < 0)
+                first = static_cast<qsizetype>(i);
+            last = static_cast<qsizetype>(i);
+        }
+    }
+    return first < 0 ? 0.0 : double(last - first) / r.channels / r.rate;
+}
+
+class ListeningStation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            << "the test rig is not running: scripts/rig.sh start, then source its env file";
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(other.isValid());
+        message = dir.filePath(QStringLiteral("balise.wav"));
+        ASSERT_TRUE(writeToneFile(message, ToneFormat::Wav, Tone{1.5, 48000, 1, 1000.0, 0.5}));
+        // What another station sends: outside the application directory.
+        heard = other.filePath(QStringLiteral("correspondant.wav"));
+        ASSERT_TRUE(writeToneFile(heard, ToneFormat::Wav, Tone{3.0, 48000, 1, 700.0, 0.5}));
+        // A file cycle with a long period, recording between sendings, the
+        // squelch at −40 dB.
+        writeSettings(dir.path(), {{"Param0", message},
+                                   {"Param25", "1"},
+                                   {"Param28", "600"},
+                                   {"Param34", "VOX ON"},
+                                   {"Param35", "REC ON"},
+                                   {"Param36", "-40"}});
+    }
+    // Plays a file on the sound server's default output, as a receiver would
+    // put it on the station's input.
+    static bool play(const QString& file) {
+        return QProcess::execute(QStringLiteral("paplay"), {file}) == 0;
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir other;
+    QString message;
+    QString heard;
+};
+
+} // namespace
+
+TEST_F(ListeningStation, DoesNotRecordItsOwnSending) {
+    Beacon beacon(dir.path());
+    ASSERT_TRUE(beacon.waitStarted());
+    ASSERT_TRUE(beacon.waitForLine(QStringLiteral("Émission du fichier"), kPatienceMs))
+        << beacon.out().toStdString();
+    // Its own 1.5 s message goes out, and a while after: nothing recorded.
+    QThread::sleep(6);
+    EXPECT_TRUE(recordings(dir.path()).empty()) << beacon.out().toStdString();
+    EXPECT_FALSE(beacon.out().contains(QStringLiteral("Enregistrement : début")));
+    beacon.terminate();
+    EXPECT_EQ(beacon.waitExit(kPatienceMs), 0) << beacon.err().toStdString();
+}
+
+TEST_F(ListeningStation, RecordsAWholeTransmissionInOneFile) {
+    Beacon beacon(dir.path());
+    ASSERT_TRUE(beacon.waitStarted());
+    ASSERT_TRUE(beacon.waitForLine(QStringLiteral("Émission du fichier"), kPatienceMs))
+        << beacon.out().toStdString();
+    // After its own sending, another station is heard for 3 s.
+    QThread::sleep(3);
+    ASSERT_TRUE(play(heard));
+    ASSERT_TRUE(beacon.waitForLine(QStringLiteral("Enregistrement : fin"), kPatienceMs))
+        << beacon.out().toStdString();
+    beacon.terminate();
+    EXPECT_EQ(beacon.waitExit(kPatienceMs), 0) << beacon.err().toStdString();
+
+    const std::vector<Recording> files = recordings(dir.path());
+    ASSERT_EQ(files.size(), 1u) << beacon.out().toStdString();
+    const Recording& r = files.front();
+    EXPECT_EQ(r.name, QStringLiteral("Enr001.wav"));
+    EXPECT_EQ(r.rate, 22050);
+    EXPECT_EQ(r.channels, 1);
+    // The whole tone, from its first block, and at most the squelch's
+    // closing delay (two 2 s checks) after it.
+    EXPECT_GE(loudSpan(r, 0.25), 2.9);
+    EXPECT_GE(r.seconds(), 2.9);
+    EXPECT_LE(r.seconds(), 3.0 + 4.2);
+    const QStringList lines = beacon.lines();
+    EXPECT_EQ(lines.filter(QStringLiteral("Enregistrement : début « Enr001.wav »")).size(), 1);
+    EXPECT_EQ(lines
+                  .filter(QRegularExpression(
+                      QStringLiteral("Enregistrement : fin « Enr001.wav » \\(\\d+ s\\)")))
+                  .size(),
+              1);
+    std::printf("measure: recording of a 3.0 s transmission: %.2f s\n", r.seconds());
 }
 
 int main(int argc, char** argv) {
