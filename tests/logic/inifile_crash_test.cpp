@@ -5,21 +5,21 @@
 
 #include "app/inifile.h"
 
+#include "crashchild.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace ondrix;
+using ondrix::test::killAfterReady;
 
 namespace {
 
@@ -106,31 +106,9 @@ TEST(IniFileCrash, KilledWriterLeavesOneWholeRound) {
     int lastRound = 0;
     int advanced = 0;
     for (int kill = 0; kill < 30; ++kill) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            const QByteArray file = path.toLocal8Bit();
-            ::execl("/proc/self/exe", "inifile_crash_test", "--writer", file.constData(),
-                    fd.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        const bool started = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
         const int delay = delayUs(rng);
-        if (started)
-            std::this_thread::sleep_for(std::chrono::microseconds(delay));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(started) << "writer did not start, exit status " << status;
-        ASSERT_TRUE(WIFSIGNALED(status))
-            << "writer stopped by itself, exit " << WEXITSTATUS(status);
+        ASSERT_TRUE(killAfterReady({"--writer", path.toLocal8Bit().toStdString()},
+                                   std::chrono::microseconds(delay)));
 
         std::string why;
         const int round = roundInFile(path, &why);

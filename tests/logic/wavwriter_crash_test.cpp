@@ -7,6 +7,8 @@
 
 #include "audio/wavwriter.h"
 
+#include "crashchild.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -23,11 +25,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 using namespace ondrix::audio;
+using ondrix::test::killAfterReady;
 
 namespace {
 
@@ -122,7 +124,7 @@ TEST(WavWriterFiles, ReadableBySndfileAfterAppends) {
     ASSERT_TRUE(dir.isValid());
     for (const WavFormat& format : kFormats) {
         const QString path = dir.filePath(QString("f%1.wav").arg(format.rate));
-        SCOPED_TRACE(path.toStdString());
+        SCOPED_TRACE(path.toLocal8Bit().toStdString());
         WavWriter w;
         ASSERT_EQ(w.CreerWav(path, format), WavResult::Ok);
         EXPECT_EQ(checkWithSndfile(path, format, 0), 0);
@@ -142,7 +144,7 @@ TEST(WavWriterFiles, WriteFallingShortLeavesAWholePlayableFile) {
     constexpr rlim_t kLimit = 64 * 1024;
     for (const WavFormat& format : {WavFormat{22050, 1}, WavFormat{96000, 2}}) {
         const QString path = dir.filePath(QString("full%1.wav").arg(format.rate));
-        SCOPED_TRACE(path.toStdString());
+        SCOPED_TRACE(path.toLocal8Bit().toStdString());
         const std::int64_t block = format.rate * 60 / 1000;
         // The limit would bind this process too: the writer runs in a child.
         int report[2];
@@ -244,33 +246,10 @@ TEST(WavWriterFiles, KilledWriterLeavesAPlayableFile) {
     for (int round = 0; round < kRounds; ++round) {
         const int formatIndex = round % 4;
         const WavFormat format = kFormats[formatIndex];
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            const std::string fmt = std::to_string(formatIndex);
-            const std::string seed = std::to_string(1000 + round);
-            const QByteArray file = path.toLocal8Bit();
-            ::execl("/proc/self/exe", "wavwriter_crash_test", "--writer", file.constData(),
-                    fmt.c_str(), seed.c_str(), fd.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        const bool started = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
         const int delay = delayUs(rng);
-        if (started)
-            std::this_thread::sleep_for(std::chrono::microseconds(delay));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(started) << "writer did not start, exit status " << status;
-        ASSERT_TRUE(WIFSIGNALED(status))
-            << "writer stopped by itself, exit " << WEXITSTATUS(status);
+        ASSERT_TRUE(killAfterReady({"--writer", path.toLocal8Bit().toStdString(),
+                                    std::to_string(formatIndex), std::to_string(1000 + round)},
+                                   std::chrono::microseconds(delay)));
 
         SCOPED_TRACE("round " + std::to_string(round) + ", killed after " + std::to_string(delay) +
                      " us");

@@ -9,9 +9,9 @@
 
 #include "audiorig.h"
 #include "capture.h"
+#include "ownsoundserver.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -380,65 +380,6 @@ TEST_F(RigTest, ANamedInputUnpluggedIsLost) {
 }
 
 // ------------------------------------------------------------ own server
-
-// A sound server of the test's own, which it stops, freezes and starts again.
-class OwnSoundServer {
-public:
-    ~OwnSoundServer() { kill(); }
-    QByteArray address() const { return "unix:" + QFile::encodeName(socket()); }
-    pid_t pid() const { return static_cast<pid_t>(server_.processId()); }
-
-    bool start(QString* why) {
-        QDir(dir_.path()).mkpath(QStringLiteral("home"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString home = dir_.filePath(QStringLiteral("home"));
-        for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH",
-                                 "PULSE_STATE_PATH", "PULSE_CONFIG_PATH"})
-            env.insert(QString::fromLatin1(name), home);
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
-            env.remove(QString::fromLatin1(name));
-        server_.setProcessEnvironment(env);
-        server_.setProcessChannelMode(QProcess::MergedChannels);
-        server_.start(QStringLiteral("pulseaudio"),
-                      {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                       QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
-                       QStringLiteral("-n"),
-                       QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 "
-                                      "auth-cookie-enabled=0 socket=") +
-                           socket(),
-                       QStringLiteral("--load=module-null-sink sink_name=own_out")});
-        if (!server_.waitForStarted(10000)) {
-            *why = server_.errorString();
-            return false;
-        }
-        const bool answers = QTest::qWaitFor(
-            [&] {
-                QProcess info;
-                QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
-                client.insert(QStringLiteral("PULSE_SERVER"), QString::fromUtf8(address()));
-                info.setProcessEnvironment(client);
-                info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-                return info.waitForFinished(5000) && info.exitCode() == 0;
-            },
-            10000);
-        if (!answers)
-            *why = QString::fromLocal8Bit(server_.readAll());
-        return answers;
-    }
-
-    // Gone at once, as a crash.
-    void kill() {
-        if (server_.state() == QProcess::NotRunning)
-            return;
-        server_.kill();
-        server_.waitForFinished(10000);
-    }
-
-private:
-    QString socket() const { return dir_.filePath(QStringLiteral("native")); }
-    QTemporaryDir dir_;
-    QProcess server_;
-};
 
 // Points this process's new connections at another server while it lives.
 class ServerAddress {

@@ -6,10 +6,8 @@
 
 #include "audiorig.h"
 #include "capture.h"
+#include "ownsoundserver.h"
 
-#include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -220,72 +218,6 @@ TEST(PushOutputStart, RefusesWhatCannotPlay) {
     EXPECT_FALSE(QTest::qWaitFor([&] { return callbacks > 0; }, 1000));
     EXPECT_EQ(callbacks, 0);
 }
-
-// A sound server of the test's own, on a socket of its own, that the test
-// stops and starts again as a desktop session or an upgrade restarts one.
-class OwnSoundServer {
-public:
-    ~OwnSoundServer() { stop(); }
-    QByteArray address() const { return "unix:" + QFile::encodeName(socket()); }
-
-    // Starts it and waits until it answers; false (with the reason) if it
-    // does not within a few seconds.
-    bool start(QString* why) {
-        QDir(dir_.path()).mkpath(QStringLiteral("xdg/pulse"));
-        QDir(dir_.path()).mkpath(QStringLiteral("home"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir_.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("xdg")));
-        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"),
-                   dir_.filePath(QStringLiteral("xdg/pulse")));
-        env.insert(QStringLiteral("PULSE_STATE_PATH"), dir_.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("PULSE_CONFIG_PATH"), dir_.filePath(QStringLiteral("home")));
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
-            env.remove(QString::fromLatin1(name));
-        server_.setProcessEnvironment(env);
-        server_.setProcessChannelMode(QProcess::MergedChannels);
-        server_.start(QStringLiteral("pulseaudio"),
-                      {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                       QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
-                       QStringLiteral("-n"),
-                       QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 "
-                                      "auth-cookie-enabled=0 socket=") +
-                           socket(),
-                       QStringLiteral("--load=module-null-sink sink_name=own_out")});
-        if (!server_.waitForStarted(10000)) {
-            *why = server_.errorString();
-            return false;
-        }
-        const bool answers = QTest::qWaitFor(
-            [&] {
-                QProcess info;
-                QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
-                client.insert(QStringLiteral("PULSE_SERVER"), QString::fromUtf8(address()));
-                info.setProcessEnvironment(client);
-                info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-                return info.waitForFinished(5000) && info.exitCode() == 0;
-            },
-            10000);
-        if (!answers)
-            *why = QString::fromLocal8Bit(server_.readAll());
-        return answers;
-    }
-
-    void stop() {
-        if (server_.state() == QProcess::NotRunning)
-            return;
-        server_.terminate();
-        if (!server_.waitForFinished(10000)) {
-            server_.kill();
-            server_.waitForFinished(10000);
-        }
-    }
-
-private:
-    QString socket() const { return dir_.filePath(QStringLiteral("native")); }
-    QTemporaryDir dir_;
-    QProcess server_;
-};
 
 // A server that goes away says why while it is gone, and is played on again
 // once it is back: a station whose sound server restarts must not stay
