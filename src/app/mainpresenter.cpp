@@ -212,6 +212,9 @@ void MainPresenter::Form_Unload() {
         state_.cycle.speechCountdown.enabled = false;
         state_.radio.carrierTimer.enabled = false;
         state_.radio.searchRetryTimer.enabled = false;
+        // The recording ends whole, flushed to disk and said, before the
+        // process goes; the box "REC ON" is kept for the next start.
+        recorder_.unload();
         state_.windows.clockTimer.enabled = false;
         state_.options.autosaveTimer.enabled = false;
         state_.shell.loadingProgress.value = 0.1f;

@@ -485,6 +485,37 @@ TEST_F(RecorderTest, TheRecorderSettings) {
     }
 }
 
+TEST_F(RecorderTest, ShutDownEndsTheRecordingAndKeepsRecOn) {
+    watchEvents();
+    listen();
+    hear(kLoud, 3);
+    ASSERT_TRUE(r.recording);
+    p.Form_Unload();
+    EXPECT_FALSE(r.recording);
+    EXPECT_FALSE(input.isRunning());
+    EXPECT_EQ(events().last(), "Enregistrement : fin « Enr001.wav » (0 s)");
+    QSettings ini(dir.filePath("parametres.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Params/Param35").toString(), "REC ON");
+    EXPECT_EQ(sizeOf("Enr001.wav"), 46 + 3 * kBlockBytes);
+}
+
+TEST_F(RecorderTest, AFileThatCannotBeWrittenIsSaidOnceAndNotRetriedAtEveryBlock) {
+    // A name whose file takes nothing: the disk is full.
+    ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("Rec.wav")));
+    listen();
+    p.execute(cmd::txtNomFichier_Change{"Rec.wav"});
+    hear(kLoud, 50);
+    EXPECT_FALSE(r.recording);
+    EXPECT_FALSE(r.recordChecked);
+    ASSERT_EQ(dialogs.notices.size(), 1);
+    EXPECT_TRUE(dialogs.notices[0].startsWith("Impossible de créer « Rec.wav » : "))
+        << dialogs.notices[0].toStdString();
+    // A minute later the squelch may try again.
+    clock.advanceMs(60'000);
+    hear(kLoud);
+    EXPECT_EQ(dialogs.notices.size(), 1);
+}
+
 TEST_F(RecorderTest, GainLabelAndStoredValue) {
     listen();
     p.execute(cmd::SliderGain_Change{30});
