@@ -83,8 +83,12 @@ void LevelMeter::setLevel(double db) {
     db = std::isnan(db) ? kFloorDb : std::clamp(db, kFloorDb, 0.0);
     if (db == level_)
         return;
+    // Repainted only when the bar's edge moves by a pixel: a steady level
+    // costs nothing at 50 readings a second.
+    const bool moved = xOf(db) != xOf(level_);
     level_ = db;
-    update();
+    if (moved)
+        update();
 }
 
 void LevelMeter::setSaturationMark(bool on) {
