@@ -16,14 +16,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 exe=$build/src/ondrix
 
-own_rig=0
-if [ -z "${DISPLAY:-}" ] || [ -z "${PULSE_SERVER:-}" ]; then
-    export RIG_DIR=${RIG_DIR:-$(mktemp -d /tmp/ondrix-rig.XXXXXX)}
-    envfile=$("$root/scripts/rig.sh" start | tail -n 1)
-    # shellcheck disable=SC1090
-    . "$envfile"
-    own_rig=1
-fi
+# shellcheck source=scripts/rigenv.sh
+. "$root/scripts/rigenv.sh"
 cleanup() {
     [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
     [ $own_rig = 1 ] && "$root/scripts/rig.sh" stop >/dev/null || true
@@ -75,16 +69,8 @@ export ONDRIX_TRACE_REDRAWS=1
 # start-up, the next one 31 s later. Past the first sending, 20 s of the wait
 # are measured from /proc/PID/stat (utime + stime in clock ticks: 0.05 % of
 # resolution over 20 s).
-tone_wav() {
-    LC_ALL=C gawk 'function le(v, n, i) {
-            for (i = 0; i < n; i++) { printf "%c", v % 256; v = int(v / 256) } }
-        BEGIN { rate = 48000; n = rate
-            printf "RIFF"; le(36 + 2 * n, 4); printf "WAVEfmt "; le(16, 4); le(1, 2); le(1, 2)
-            le(rate, 4); le(2 * rate, 4); le(2, 2); le(16, 2); printf "data"; le(2 * n, 4)
-            for (i = 0; i < n; i++) {
-                v = int(16384 * sin(2 * 3.141592653589793 * 1000 * i / rate))
-                le(v < 0 ? v + 65536 : v, 2) } }' >"$1"
-}
+# shellcheck source=scripts/wavtone.sh
+. "$root/scripts/wavtone.sh"
 cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
 tone_wav "$work/balise.wav"
 hz=$(getconf CLK_TCK)
