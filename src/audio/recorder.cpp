@@ -85,6 +85,10 @@ void Recorder::show() {
     load();
 }
 
+void Recorder::setMeterShown(bool shown) {
+    recorder_.pollTimer.interval = shown ? 20 : 60;
+}
+
 void Recorder::startUpDone() {
     if (std::exchange(showPending_, false) && options_.recordBetweenSendings)
         show();

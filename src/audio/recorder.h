@@ -87,6 +87,9 @@ public:
     // The carrier-detect monitor's reading, every poll: acted on only when it
     // changes, and only while listening.
     void setChkEnr(bool on) override;
+    // No meter is shown (no window): the poll follows the blocks, every
+    // 60 ms, rather than every 20 ms for the meter's smooth movement.
+    void setMeterShown(bool shown);
     // Start-up is over: the devices are known, a recorder asked for while
     // the settings were applied loads now.
     void startUpDone();

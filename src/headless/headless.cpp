@@ -53,6 +53,8 @@ void HeadlessBeacon::say(const QString& text, EventKind kind) {
 
 int HeadlessBeacon::start() {
     MainPresenter& p = station_.presenter();
+    // Nobody watches a meter: the recorder polls at the blocks' pace.
+    p.recorder().setMeterShown(false);
     say(QStringLiteral("Démarrage d'") + MainPresenter::caption() +
         QStringLiteral(" sans fenêtre, dossier : ") + p.state().options.appDirText);
     station_.start();

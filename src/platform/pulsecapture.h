@@ -42,7 +42,8 @@ private:
 
 // The sound input through the sound server (PulseAudio, or PipeWire through
 // its PulseAudio service), on a connection of its own made again whenever it
-// was lost, as PulseStream's is. The server delivers every 20 ms into a FIFO
+// was lost, as PulseStream's is. The server delivers a block's worth (60 ms: the
+// recorder takes nothing smaller, and each delivery wakes a thread) into a FIFO
 // of kFifoSeconds.
 //
 // isRunning() holds from a successful start() to stop(), the input lost or
@@ -53,7 +54,7 @@ private:
 class PulseCapture : public AudioInput {
 public:
     static constexpr int kFifoSeconds = 4;
-    static constexpr int kFragmentMs = 20;
+    static constexpr int kFragmentMs = 60;
 
     PulseCapture();
     ~PulseCapture() override;
