@@ -552,6 +552,19 @@ protected:
                                    {"Param35", "REC ON"},
                                    {"Param36", "-40"}});
     }
+    // Waits until the station's own message has been heard on the null sink
+    // and is over (half a second of silence after it).
+    static bool ownSendingHeard(NullSinkRecorder& rec, Beacon& beacon) {
+        return beacon.waitForLine(QStringLiteral("Émission du fichier"), kPatienceMs) &&
+               waitUntil(
+                   [&] {
+                       return spansHeardWhole(rec.samples(), NullSinkRecorder::kRate, 0.05, 1.4) >=
+                                  1 ||
+                              !beacon.running();
+                   },
+                   std::chrono::seconds(30)) &&
+               beacon.running();
+    }
     // Plays a file on the sound server's default output, as a receiver would
     // put it on the station's input.
     static bool play(const QString& file) {
@@ -567,12 +580,13 @@ protected:
 } // namespace
 
 TEST_F(ListeningStation, DoesNotRecordItsOwnSending) {
+    NullSinkRecorder rec;
+    ASSERT_TRUE(rec.start()) << rec.error().toStdString();
     Beacon beacon(dir.path());
     ASSERT_TRUE(beacon.waitStarted());
-    ASSERT_TRUE(beacon.waitForLine(QStringLiteral("Émission du fichier"), kPatienceMs))
-        << beacon.out().toStdString();
-    // Its own 1.5 s message goes out, and a while after: nothing recorded.
-    QThread::sleep(6);
+    ASSERT_TRUE(ownSendingHeard(rec, beacon)) << beacon.out().toStdString();
+    // Past the squelch's first check after it: nothing was recorded.
+    QThread::sleep(3);
     EXPECT_TRUE(recordings(dir.path()).empty()) << beacon.out().toStdString();
     EXPECT_FALSE(beacon.out().contains(QStringLiteral("Enregistrement : début")));
     beacon.terminate();
@@ -580,12 +594,13 @@ TEST_F(ListeningStation, DoesNotRecordItsOwnSending) {
 }
 
 TEST_F(ListeningStation, RecordsAWholeTransmissionInOneFile) {
+    NullSinkRecorder rec;
+    ASSERT_TRUE(rec.start()) << rec.error().toStdString();
     Beacon beacon(dir.path());
     ASSERT_TRUE(beacon.waitStarted());
-    ASSERT_TRUE(beacon.waitForLine(QStringLiteral("Émission du fichier"), kPatienceMs))
-        << beacon.out().toStdString();
     // After its own sending, another station is heard for 3 s.
-    QThread::sleep(3);
+    ASSERT_TRUE(ownSendingHeard(rec, beacon)) << beacon.out().toStdString();
+    QThread::msleep(700);
     ASSERT_TRUE(play(heard));
     ASSERT_TRUE(beacon.waitForLine(QStringLiteral("Enregistrement : fin"), kPatienceMs))
         << beacon.out().toStdString();
