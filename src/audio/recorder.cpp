@@ -204,6 +204,12 @@ bool Recorder::DemarrerCapture(bool stereo, int rate) {
     if (!s_.input.start(deviceId(), format_.rate, format_.channels))
         return false;
     lastDropped_ = 0;
+    // Nothing heard yet: a level from before a lost input must not open the
+    // squelch on a new capture.
+    level_ = audio::kSilenceDb;
+    levelClipped_ = false;
+    lastBlockHeard_ = false;
+    heardSinceCheck_ = false;
     recorder_.listening = true;
     return true;
 }

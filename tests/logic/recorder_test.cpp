@@ -352,6 +352,12 @@ TEST_F(RecorderTest, ALostInputEndsTheRecordingSaysSoOnceAndIsTriedAgain) {
     p.tick(Tick::InputRetry);
     EXPECT_TRUE(r.listening);
     EXPECT_FALSE(r.inputRetryTimer.enabled);
+    // The level heard before the loss opens nothing on the new capture.
+    for (int i = 0; i < 5; ++i)
+        p.tick(Tick::RecorderPoll);
+    EXPECT_FALSE(r.recording);
+    hear(kLoud);
+    EXPECT_TRUE(r.recording);
 }
 
 TEST_F(RecorderTest, AnInputThatCannotBeOpenedKeepsTheChoice) {
