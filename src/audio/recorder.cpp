@@ -543,11 +543,7 @@ RecordingName Recorder::NomFichierSuivant(const QString& t) const {
     const QString suffix = r.model.mid(last + 1);
     // Numbers go on from the highest one present, whatever lies below it:
     // a number is never used twice, so a split never overwrites.
-    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(prefix) +
-                                         QStringLiteral("(\\d{") + QString::number(r.fieldLen) +
-                                         QStringLiteral("})") + QRegularExpression::escape(suffix) +
-                                         QStringLiteral("$"),
-                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pattern = filesOf(r);
     qint64 highest = 0;
     const QStringList names =
         appDir_.isEmpty() ? QStringList() : QDir(appDir_).entryList(QDir::Files | QDir::Hidden);
@@ -568,24 +564,23 @@ RecordingName Recorder::NomFichierSuivant(const QString& t) const {
     return r;
 }
 
+QRegularExpression Recorder::filesOf(const RecordingName& r) {
+    const QString body = r.numbered()
+                             ? QRegularExpression::escape(r.model.left(r.fieldPos)) +
+                                   QStringLiteral("(\\d{") + QString::number(r.fieldLen) +
+                                   QStringLiteral("})") +
+                                   QRegularExpression::escape(r.model.mid(r.fieldPos + r.fieldLen))
+                             : QRegularExpression::escape(r.model);
+    return QRegularExpression(QStringLiteral("^") + body + QStringLiteral("$"),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
 void Recorder::PurgerPetitsFichiers() {
     if (recorder_.recordChecked || appDir_.isEmpty())
         return;
     const RecordingName model = NomFichierSuivant(
         recorder_.nameTemplate.isEmpty() ? kDefaultTemplate : recorder_.nameTemplate);
-    QRegularExpression pattern;
-    if (model.numbered()) {
-        pattern = QRegularExpression(
-            QStringLiteral("^") + QRegularExpression::escape(model.model.left(model.fieldPos)) +
-                QStringLiteral("\\d{") + QString::number(model.fieldLen) + QStringLiteral("}") +
-                QRegularExpression::escape(model.model.mid(model.fieldPos + model.fieldLen)) +
-                QStringLiteral("$"),
-            QRegularExpression::CaseInsensitiveOption);
-    } else {
-        pattern = QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(model.model) +
-                                         QStringLiteral("$"),
-                                     QRegularExpression::CaseInsensitiveOption);
-    }
+    const QRegularExpression pattern = filesOf(model);
     // Never the file being written, nor a message the beacon sends.
     QStringList keep;
     if (writer_.isOpen())

@@ -15,6 +15,7 @@
 #include "state/recorder.h"
 #include "state/shell.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <cstdint>
@@ -132,6 +133,9 @@ public:
     // Why a template cannot be used, empty when it can: a file name in the
     // application directory only.
     static bool validTemplate(const QString& nameTemplate);
+    // The files a template names, whatever their number (captured) and
+    // case.
+    static QRegularExpression filesOf(const RecordingName& r);
     // "-12,34": "#00.00" with a decimal comma.
     static QString levelText(double db);
 
