@@ -531,6 +531,23 @@ double loudSpan(const Recording& r, double fraction) {
     return first < 0 ? 0.0 : double(last - first) / r.channels / r.rate;
 }
 
+// The frequency of the tone a recording holds, from the sign changes of its
+// first channel over its loud part.
+double toneHz(const Recording& r) {
+    int changes = 0;
+    int sign = 0;
+    for (size_t i = 0; i < r.samples.size(); i += static_cast<size_t>(r.channels)) {
+        const int v = r.samples[i];
+        const int now = v > 0 ? 1 : v < 0 ? -1 : 0;
+        if (now != 0 && sign != 0 && now != sign)
+            ++changes;
+        if (now != 0)
+            sign = now;
+    }
+    const double span = loudSpan(r, 0.05);
+    return span > 0 ? changes / 2.0 / span : 0.0;
+}
+
 class ListeningStation : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -585,12 +602,18 @@ TEST_F(ListeningStation, DoesNotRecordItsOwnSending) {
     Beacon beacon(dir.path());
     ASSERT_TRUE(beacon.waitStarted());
     ASSERT_TRUE(ownSendingHeard(rec, beacon)) << beacon.out().toStdString();
-    // Past the squelch's first check after it: nothing was recorded.
-    QThread::sleep(3);
-    EXPECT_TRUE(recordings(dir.path()).empty()) << beacon.out().toStdString();
-    EXPECT_FALSE(beacon.out().contains(QStringLiteral("Enregistrement : début")));
+    // Another station heard after it: the one recording made is of that one
+    // (700 Hz), and the station's own message (1000 Hz) made none.
+    QThread::msleep(700);
+    ASSERT_TRUE(play(heard));
+    ASSERT_TRUE(beacon.waitForLine(QStringLiteral("Enregistrement : fin"), kPatienceMs))
+        << beacon.out().toStdString();
     beacon.terminate();
     EXPECT_EQ(beacon.waitExit(kPatienceMs), 0) << beacon.err().toStdString();
+    const std::vector<Recording> files = recordings(dir.path());
+    ASSERT_EQ(files.size(), 1u) << beacon.out().toStdString();
+    EXPECT_NEAR(toneHz(files.front()), 700.0, 20.0);
+    EXPECT_EQ(beacon.lines().filter(QStringLiteral("Enregistrement : début")).size(), 1);
 }
 
 TEST_F(ListeningStation, RecordsAWholeTransmissionInOneFile) {
