@@ -8,6 +8,8 @@ PACKAGES=(
     cmake ninja-build g++ pkg-config clang-format
     qt6-base-dev qt6-multimedia-dev qt6-serialport-dev qt6-qpa-plugins libsndfile1-dev
     libespeak-ng-dev espeak-ng-data libpulse-dev
+    # spectrum transform; DTMF receiver and its resampler
+    libfftw3-dev libspandsp-dev libsoxr-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     # settings file (header only)
     libsimpleini-dev
@@ -17,8 +19,9 @@ PACKAGES=(
     pulseaudio-utils
     # test rig: private sound server, virtual display, screenshots
     pulseaudio xvfb xauth x11-utils imagemagick
-    # measurement scripts (scripts/measure.sh sorts with gawk)
-    gawk
+    # measurement scripts (scripts/measure.sh sorts with gawk; the DTMF
+    # comparison runs multimon-ng on the same audio)
+    gawk multimon-ng
 )
 
 missing=()

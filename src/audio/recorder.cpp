@@ -92,6 +92,8 @@ void Recorder::setMeterShown(bool shown) {
 void Recorder::startUpDone() {
     if (std::exchange(showPending_, false) && options_.recordBetweenSendings)
         show();
+    if (decoding_ && !recorder_.listening)
+        startListening();
 }
 
 void Recorder::load() {
@@ -161,22 +163,46 @@ void Recorder::ECOUTE() {
     }
 }
 
-void Recorder::startListening() {
-    const int rate = recorder_.rate.text.toInt();
-    if (!DemarrerCapture(recorder_.stereo, rate)) {
-        // Said once; the box stays ticked and the input is tried again, so a
-        // station whose sound server comes up late still records.
-        const QString text = QStringLiteral("Entrée audio indisponible : ") + s_.input.problem();
-        if (!inputProblemSaid_) {
-            inputProblemSaid_ = true;
-            s_.dialogs.notify(text);
-        }
-        recorder_.inputRetryTimer.enabled = true;
-        return;
+bool Recorder::captureWanted() const {
+    return (recorder_.open && options_.recordBetweenSendings) || decoding_;
+}
+
+void Recorder::setDecoding(bool on) {
+    decoding_ = on;
+    if (on) {
+        // While the settings are applied the devices are not known yet:
+        // startUpDone() starts it.
+        if (!shell_.loadingVisible && !recorder_.listening)
+            startListening();
+    } else if (!(recorder_.open && options_.recordBetweenSendings)) {
+        stopCapture();
     }
-    inputProblemSaid_ = false;
-    recorder_.inputRetryTimer.enabled = false;
-    recorder_.pollTimer.enabled = true;
+}
+
+void Recorder::startListening() {
+    if (!recorder_.listening) {
+        // Without the panel, the capture follows the "Audio" page's choice.
+        if (!recorder_.open)
+            captureDevice_ = std::max(0, inputList_.index);
+        const int rate = recorder_.rate.text.toInt();
+        if (!DemarrerCapture(recorder_.stereo, rate)) {
+            // Said once; the box stays ticked and the input is tried again,
+            // so a station whose sound server comes up late still listens.
+            const QString text =
+                QStringLiteral("Entrée audio indisponible : ") + s_.input.problem();
+            if (!inputProblemSaid_) {
+                inputProblemSaid_ = true;
+                s_.dialogs.notify(text);
+            }
+            recorder_.inputRetryTimer.enabled = true;
+            return;
+        }
+        inputProblemSaid_ = false;
+        recorder_.inputRetryTimer.enabled = false;
+        recorder_.pollTimer.enabled = true;
+    }
+    if (!recorder_.open)
+        return;
     recorder_.recordEnabled = true;
     recorder_.device.enabled = false;
     recorder_.rate.enabled = false;
@@ -184,15 +210,21 @@ void Recorder::startListening() {
 }
 
 void Recorder::stopListening() {
-    recorder_.pollTimer.enabled = false;
-    recorder_.inputRetryTimer.enabled = false;
-    ArreterCapture();
     if (recorder_.recordChecked)
         ChkEnr_Click(false);
     recorder_.recordEnabled = false;
     recorder_.device.enabled = true;
     recorder_.rate.enabled = true;
     recorder_.stereoEnabled = true;
+    // The decoder may still want to hear.
+    if (!decoding_)
+        stopCapture();
+}
+
+void Recorder::stopCapture() {
+    recorder_.pollTimer.enabled = false;
+    recorder_.inputRetryTimer.enabled = false;
+    ArreterCapture();
 }
 
 bool Recorder::DemarrerCapture(bool stereo, int rate) {
@@ -210,6 +242,7 @@ bool Recorder::DemarrerCapture(bool stereo, int rate) {
     levelClipped_ = false;
     lastBlockHeard_ = false;
     heardSinceCheck_ = false;
+    spectrum_.clear();
     recorder_.listening = true;
     return true;
 }
@@ -222,15 +255,16 @@ void Recorder::ArreterCapture() {
 void Recorder::inputLost() {
     const QString why = s_.input.problem();
     stopListening();
+    stopCapture();
     if (!inputProblemSaid_) {
         inputProblemSaid_ = true;
         s_.dialogs.notify(QStringLiteral("Entrée audio indisponible : ") + why);
     }
-    recorder_.inputRetryTimer.enabled = options_.recordBetweenSendings;
+    recorder_.inputRetryTimer.enabled = captureWanted();
 }
 
 void Recorder::inputRetryTick() {
-    if (!recorder_.open || !options_.recordBetweenSendings) {
+    if (!captureWanted()) {
         recorder_.inputRetryTimer.enabled = false;
         return;
     }
@@ -266,21 +300,25 @@ bool Recorder::TraiterTampons() {
 }
 
 void Recorder::processBlock(std::span<std::int16_t> block) {
-    if (recorder_.filter)
-        filter_.AppliquerFiltre(block, format_.channels);
-    if (GainPre() != 0.0)
-        audio::AppliquerGain(block, GainPre());
-    if (recorder_.spectrum && spectrumHook)
-        spectrumHook(block, format_.channels, format_.rate);
-    const audio::PeakLevel peak = audio::NiveauCrete(block, format_.channels);
-    level_ = peak.db;
-    levelClipped_ = peak.clipped;
     // The station's own signal is not what the channel carries, nor the
     // last of it still on its way through the sound server and the FIFO.
     const qint64 now = s_.clock.monotonicMs();
     if (onTheAir())
         lastOnAirMs_ = now;
     lastBlockHeard_ = !lastOnAirMs_ || now - *lastOnAirMs_ > kAfterSendingMs;
+    if (blockHook)
+        blockHook(block, format_.channels, format_.rate, lastBlockHeard_);
+    if (!recorder_.open)
+        return;
+    if (recorder_.filter)
+        filter_.AppliquerFiltre(block, format_.channels);
+    if (GainPre() != 0.0)
+        audio::AppliquerGain(block, GainPre());
+    if (recorder_.spectrum)
+        spectrum_.feed(block, format_.channels);
+    const audio::PeakLevel peak = audio::NiveauCrete(block, format_.channels);
+    level_ = peak.db;
+    levelClipped_ = peak.clipped;
     if (lastBlockHeard_ && std::floor(level_) >= thresholdDb())
         heardSinceCheck_ = true;
     if (recorder_.recording && lastBlockHeard_)
@@ -325,7 +363,8 @@ void Recorder::writeTrouble(const QString& text) {
 
 void Recorder::pollTick() {
     const bool got = TraiterTampons();
-    if (!recorder_.listening)
+    // Listening for the decoder alone: no meter, no squelch.
+    if (!recorder_.listening || !recorder_.open)
         return;
     double shown;
     if (got) {
@@ -364,6 +403,8 @@ void Recorder::pollTick() {
                 recorder_.timeLabel = FormatHMS(elapsed);
             }
         }
+        if (recorder_.spectrum)
+            pushSpectrum(even);
     }
     s_.streams.level.push(LevelReading{shown, recorder_.saturationLabel});
     // The squelch opens only a channel heard off the air, when nothing is
@@ -380,6 +421,21 @@ void Recorder::pollTick() {
             // syllable is not lost.
             appendBlock(block_);
         }
+    }
+}
+
+void Recorder::pushSpectrum(bool withWaterfall) {
+    // Once per tick, for the latest samples; nobody to draw it, no work.
+    const bool curve = s_.streams.spectrum.connected();
+    const bool waterfall = withWaterfall && s_.streams.waterfall.connected();
+    if (!curve && !waterfall)
+        return;
+    spectrum_.compute(spectrumDb_);
+    if (curve)
+        s_.streams.spectrum.push(SpectrumLine{spectrumDb_, format_.rate});
+    if (waterfall) {
+        audio::SpectrumAnalyser::waterfallLine(spectrumDb_, waterfallColours_);
+        s_.streams.waterfall.push(WaterfallLine{waterfallColours_});
     }
 }
 
@@ -700,6 +756,12 @@ void Recorder::SliderSquelch_Change(int value) {
 }
 
 void Recorder::RecorderDevice_Change(int index) {
+    if (recorder_.listening && !recorder_.open) {
+        // Only the decoder listens: it moves to the device just chosen.
+        stopCapture();
+        startListening();
+        return;
+    }
     if (recorder_.listening || index < 0 || index >= recorder_.device.items.size())
         return;
     recorder_.device.index = index;
@@ -724,6 +786,9 @@ void Recorder::ChkFiltre_Click(bool checked) {
 }
 
 void Recorder::ChkSpectre_Click(bool checked) {
+    // Ticked again: what was heard meanwhile was not kept.
+    if (checked && !recorder_.spectrum)
+        spectrum_.clear();
     recorder_.spectrum = checked;
 }
 

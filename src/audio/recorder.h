@@ -2,6 +2,7 @@
 
 #include "audio/audioinput.h"
 #include "audio/numerics.h"
+#include "audio/spectrum.h"
 #include "audio/wavwriter.h"
 #include "core/clock.h"
 #include "core/dialogs.h"
@@ -79,8 +80,13 @@ public:
     // Unticks or ticks the main window's "Enregistrer le son pendant les
     // intervalles" (chkRec), with its own reaction.
     std::function<void(bool)> setChkRec;
-    // Each block after the filter and the gain, for the spectrum.
-    std::function<void(std::span<const std::int16_t>, int channels, int rate)> spectrumHook;
+    // Each block as it came from the input, before the recorder's filter
+    // and gain; `heard`: taken off the air (not the station's own signal).
+    std::function<void(std::span<const std::int16_t>, int channels, int rate, bool heard)>
+        blockHook;
+    // The capture is also wanted by the DTMF decoder: it runs while the
+    // panel listens or while this is on, the panel closed or not.
+    void setDecoding(bool on);
 
     // The main window's calls (RecorderWindow).
     void show() override;
@@ -166,6 +172,12 @@ private:
     audio::HighPassFilter filter_;
     std::vector<std::int16_t> block_;
     quint64 lastDropped_ = 0;
+    bool decoding_ = false;
+    // The spectrum of the latest samples, and a block arrived since the
+    // last one was drawn.
+    audio::SpectrumAnalyser spectrum_;
+    std::vector<float> spectrumDb_;
+    std::vector<std::uint16_t> waterfallColours_;
     bool inputProblemSaid_ = false;
     int captureDevice_ = 0; // PeripheriqueEntree
 
@@ -202,8 +214,11 @@ private:
     void load();
     void startListening();
     void stopListening();
+    void stopCapture();
+    bool captureWanted() const;
     void inputLost();
     void processBlock(std::span<std::int16_t> block);
+    void pushSpectrum(bool withWaterfall);
     void appendBlock(std::span<const std::int16_t> block);
     void split();
     void stopRecording();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -49,14 +50,15 @@ struct LevelReading {
 };
 
 struct SpectrumLine {
-    // Level per bin, dB, lowest frequency first.
+    // Level per bin, dB (0 silence, about 81.6 full scale), lowest
+    // frequency first.
     std::vector<float> db;
     int sampleRate = 0;
 };
 
 struct WaterfallLine {
-    // Palette index per pixel, lowest frequency first.
-    std::vector<unsigned char> colours;
+    // Palette index per bin (audio::cascadeColour), lowest frequency first.
+    std::vector<std::uint16_t> colours;
 };
 
 struct AudioStreams {

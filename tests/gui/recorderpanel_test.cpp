@@ -2,8 +2,10 @@
 // a presenter wired to fakes, the recordings in a temporary folder.
 
 #include "app/mainpresenter.h"
+#include "audio/spectrum.h"
 #include "gui/mainwindow.h"
 #include "gui/panels/recorderpanel.h"
+#include "gui/spectrumviews.h"
 #include "support/fakeservices.h"
 #include "support/waituntil.h"
 
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,8 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace ondrix;
 using namespace ondrix::test;
@@ -284,6 +289,200 @@ TEST_F(RecorderPanelTest, EmbeddedPanelGrowsItsWindow) {
     embedded.render(presenter.state(), Features::all());
     EXPECT_FALSE(embedded.isVisible());
     EXPECT_EQ(host.height(), 100);
+}
+
+// Counts the paint events of a widget and of everything in it.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* root) {
+        root->installEventFilter(this);
+        for (QWidget* w : root->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    int of(const QObject* w) const { return counts_.value(w); }
+    // The widgets other than `except` that painted, by name.
+    std::string othersThan(const QObject* except) const {
+        QStringList names;
+        for (auto it = counts_.begin(); it != counts_.end(); ++it)
+            if (it.key() != except && it.value() > 0)
+                names << it.key()->objectName() + QLatin1Char('/') +
+                             QString::fromLatin1(it.key()->metaObject()->className());
+        return names.join(QStringLiteral(", ")).toStdString();
+    }
+    void reset() { counts_.clear(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++counts_[watched];
+        return false;
+    }
+
+private:
+    QHash<const QObject*, int> counts_;
+};
+
+QRgb paletteRgb(int index) {
+    return 0xFF000000 | audio::cascadeColour(index);
+}
+
+// The topmost pixel of the curve's colour, (-1, -1) without one.
+QPoint curvePeak(const QImage& picture) {
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) == kSpectrumCurveColour)
+                return {x, y};
+    return {-1, -1};
+}
+
+bool hasPixel(const QImage& picture, const QRect& area, QRgb colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (picture.valid(x, y) && picture.pixel(x, y) == colour)
+                return true;
+    return false;
+}
+
+// Spectra and waterfall lines come every 20 ms: each reaches its own view,
+// which repaints alone, never through the state or the panel.
+TEST_F(RecorderPanelTest, SpectrumAndWaterfallDrawTheirStreamsAlone) {
+    openRecorder();
+    auto& spectrum = rec<SpectrumView>("PicWav");
+    auto& waterfall = rec<WaterfallView>("Picture3");
+    EXPECT_EQ(spectrum.height(), 60);
+    EXPECT_EQ(waterfall.height(), 60);
+    ASSERT_GT(spectrum.width(), 100);
+    QApplication::processEvents();
+    const long panelDraws = panel().renderCount();
+    const long recorderDraws = window.renderCount(Feature::Recorder);
+    PaintCounter paints(&panel());
+
+    const auto peakedLine = [](int bin, int rate) {
+        SpectrumLine line{std::vector<float>(audio::kSpectrumBins, 10.0f), rate};
+        line.db[static_cast<std::size_t>(bin)] = 60.0f;
+        return line;
+    };
+    struct Curve {
+        int peakBin;
+        int rate;
+        int middleLabelBin;
+    };
+    const Curve curves[] = {{300, 22050, 230}, {100, 8000, 230}};
+    for (const Curve& c : curves) {
+        SCOPED_TRACE(c.rate);
+        paints.reset();
+        presenter.streams().spectrum.push(peakedLine(c.peakBin, c.rate));
+        QApplication::processEvents();
+        EXPECT_EQ(paints.of(&spectrum), 1);
+        EXPECT_EQ(paints.othersThan(&spectrum), "");
+
+        const QImage picture = spectrum.grab().toImage();
+        const QPoint peak = curvePeak(picture);
+        EXPECT_NEAR(peak.x(), spectrumX(c.peakBin, picture.width()), 1.0);
+        EXPECT_NEAR(peak.y(), spectrumY(60.0, picture.height()), 1.0);
+        // Labels along the top with every curve, none lower down.
+        const int labelX = static_cast<int>(spectrumX(c.middleLabelBin, picture.width()));
+        EXPECT_TRUE(hasPixel(picture, QRect(0, 0, 20, 14), kSpectrumLabelColour));
+        EXPECT_TRUE(hasPixel(picture, QRect(labelX, 0, 25, 14), kSpectrumLabelColour));
+        EXPECT_FALSE(hasPixel(picture, QRect(0, 30, picture.width(), 30), kSpectrumLabelColour));
+    }
+
+    paints.reset();
+    presenter.streams().waterfall.push(
+        WaterfallLine{std::vector<std::uint16_t>(audio::kSpectrumBins, 100)});
+    QApplication::processEvents();
+    EXPECT_EQ(paints.of(&waterfall), 1);
+    EXPECT_EQ(paints.othersThan(&waterfall), "");
+    presenter.streams().waterfall.push(
+        WaterfallLine{std::vector<std::uint16_t>(audio::kSpectrumBins, 300)});
+    const QImage picture = waterfall.grab().toImage();
+    for (int x : {0, picture.width() / 2, picture.width() - 1}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(picture.pixel(x, 0), paletteRgb(300));
+        EXPECT_EQ(picture.pixel(x, 1), paletteRgb(100));
+        EXPECT_EQ(picture.pixel(x, 2), 0xFF000000);
+    }
+    EXPECT_EQ(panel().renderCount(), panelDraws);
+    EXPECT_EQ(window.renderCount(Feature::Recorder), recorderDraws);
+}
+
+// Each column shows the nearest of the 513 bins, whatever the width; the
+// older lines move down a row, the oldest falls off the bottom.
+TEST(SpectrumPictures, WaterfallScrollsAndMapsBinsToColumns) {
+    // Neighbouring bins get different colours.
+    WaterfallLine line;
+    for (int k = 0; k < audio::kSpectrumBins; ++k)
+        line.colours.push_back(static_cast<std::uint16_t>(250 + k % 251));
+    const WaterfallLine dark{std::vector<std::uint16_t>(audio::kSpectrumBins, 0)};
+    const WaterfallLine bright{std::vector<std::uint16_t>(audio::kSpectrumBins, 500)};
+    for (int width : {513, 257, 1025, 600, 100, 1}) {
+        SCOPED_TRACE(width);
+        QImage image(width, 3, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        scrollWaterfall(image, bright);
+        scrollWaterfall(image, dark);
+        scrollWaterfall(image, line);
+        for (int x = 0; x < width; ++x) {
+            const int bin =
+                width == 1 ? 0 : static_cast<int>(std::floor(x * 512.0 / (width - 1) + 0.5));
+            ASSERT_EQ(image.pixel(x, 0), paletteRgb(line.colours[static_cast<std::size_t>(bin)]))
+                << x;
+            ASSERT_EQ(image.pixel(x, 1), paletteRgb(0)) << x;
+            ASSERT_EQ(image.pixel(x, 2), paletteRgb(500)) << x;
+        }
+    }
+}
+
+// Levels off the scale or not numbers stay at its edges; the curve is drawn
+// whole.
+TEST(SpectrumPictures, CurveKeepsOddLevelsOnTheScale) {
+    SpectrumLine line{std::vector<float>(audio::kSpectrumBins, 40.0f), 22050};
+    line.db[100] = INFINITY;
+    line.db[200] = NAN;
+    line.db[300] = -1e30f;
+    line.db[400] = 1e30f;
+    QImage image(audio::kSpectrumBins, 60, QImage::Format_RGB32);
+    drawSpectrum(image, line);
+    for (int bin : {100, 400})
+        EXPECT_EQ(image.pixel(bin, 0), kSpectrumCurveColour) << bin;
+    for (int bin : {200, 300})
+        EXPECT_EQ(image.pixel(bin, 59), kSpectrumCurveColour) << bin;
+    const int y40 = static_cast<int>(std::lround(spectrumY(40.0, 60)));
+    for (int bin : {0, 50, 512})
+        EXPECT_TRUE(hasPixel(image, QRect(bin - 1, y40 - 1, 3, 3), kSpectrumCurveColour)) << bin;
+}
+
+// A spectrum that came while the view was hidden is drawn when it shows.
+TEST(SpectrumPictures, HiddenSpectrumIsDrawnOnShow) {
+    SpectrumView view;
+    view.resize(513, 60);
+    SpectrumLine line{std::vector<float>(audio::kSpectrumBins, 20.0f), 8000};
+    line.db[256] = 70.0f;
+    view.showLine(line);
+    view.show();
+    const QPoint peak = curvePeak(view.image());
+    EXPECT_NEAR(peak.x(), 256, 1);
+    EXPECT_NEAR(peak.y(), spectrumY(70.0, 60), 1.0);
+}
+
+// The waterfall keeps the lines it shows when its size changes.
+TEST(SpectrumPictures, WaterfallKeepsItsLinesOnResize) {
+    WaterfallView view;
+    view.resize(513, 60);
+    view.show();
+    view.addLine(WaterfallLine{std::vector<std::uint16_t>(audio::kSpectrumBins, 120)});
+    view.addLine(WaterfallLine{std::vector<std::uint16_t>(audio::kSpectrumBins, 420)});
+    for (QSize size : {QSize(700, 60), QSize(300, 40)}) {
+        SCOPED_TRACE(size.width());
+        view.resize(size);
+        const QImage& image = view.image();
+        ASSERT_EQ(image.size(), size);
+        for (int x : {0, size.width() - 1}) {
+            EXPECT_EQ(image.pixel(x, 0), paletteRgb(420));
+            EXPECT_EQ(image.pixel(x, 1), paletteRgb(120));
+            EXPECT_EQ(image.pixel(x, 2), 0xFF000000);
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "gui/panels/recorderpanel.h"
 
 #include "gui/panels/panelhelpers.h"
+#include "gui/spectrumviews.h"
 #include "gui/widgets.h"
 
 #include <QBoxLayout>
@@ -31,7 +32,7 @@ namespace {
 constexpr int kDeleteKeyCode = 46;
 // Room left at both ends of the scale, so its end numbers are not cut.
 constexpr int kMeterInset = 2;
-// Where the spectrum and the waterfall will be drawn.
+// The height of the spectrum and of the waterfall (60 lines of history).
 constexpr int kPictureHeight = 60;
 const QColor kSquelchLineColour(0x00, 0x80, 0xFF);
 
@@ -255,10 +256,11 @@ RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement 
     }
     keepRoomWhenHidden(saturationLabel_);
     saturationLabel_->hide();
-    auto* spectrum = named<QFrame>("PicWav");
-    auto* waterfall = named<QFrame>("Picture3");
-    for (QFrame* picture : {spectrum, waterfall}) {
-        picture->setFrameShape(QFrame::StyledPanel);
+    spectrum_ = named<SpectrumView>("PicWav");
+    spectrum_->setToolTip(QStringLiteral("Spectre du son reçu"));
+    waterfall_ = named<WaterfallView>("Picture3");
+    waterfall_->setToolTip(QStringLiteral("Cascade des spectres, le plus récent en haut"));
+    for (QWidget* picture : {static_cast<QWidget*>(spectrum_), static_cast<QWidget*>(waterfall_)}) {
         picture->setFixedHeight(kPictureHeight);
         picture->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -271,8 +273,8 @@ RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement 
         r->addWidget(saturationLabel_);
         pictures->addLayout(r);
     }
-    pictures->addWidget(spectrum);
-    pictures->addWidget(waterfall);
+    pictures->addWidget(spectrum_);
+    pictures->addWidget(waterfall_);
     pictures->addStretch();
 
     // ---- the recording and the recordings
@@ -373,6 +375,12 @@ RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement 
     // Each level goes to the meter alone: no state, no redraw of the panel.
     levelReader_ = presenter.streams().level.connect(
         [meter = meter_](const LevelReading& reading) { meter->setLevel(reading.db); });
+    // The same for the spectra and the waterfall lines: each view repaints
+    // itself alone.
+    spectrumReader_ = presenter.streams().spectrum.connect(
+        [view = spectrum_](const SpectrumLine& line) { view->showLine(line); });
+    waterfallReader_ = presenter.streams().waterfall.connect(
+        [view = waterfall_](const WaterfallLine& line) { view->addLine(line); });
 
     if (placement_ == Placement::Window)
         host_->installEventFilter(this);
@@ -380,6 +388,8 @@ RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement 
 
 RecorderPanel::~RecorderPanel() {
     presenter_.streams().level.disconnect(levelReader_);
+    presenter_.streams().spectrum.disconnect(spectrumReader_);
+    presenter_.streams().waterfall.disconnect(waterfallReader_);
 }
 
 QWidget* RecorderPanel::buildTitleBar() {

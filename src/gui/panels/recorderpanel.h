@@ -16,6 +16,8 @@ class QScrollBar;
 namespace ondrix {
 
 class ElidedLabel;
+class SpectrumView;
+class WaterfallView;
 
 // The level meter (Picture1): a scale from -75 to +1 dB, the numbers every
 // 6 dB above, the level's bar below (yellow up to the level, black from it to
@@ -80,6 +82,8 @@ public:
 
     Placement placement() const { return placement_; }
     LevelMeter* meter() const { return meter_; }
+    SpectrumView* spectrumView() const { return spectrum_; }
+    WaterfallView* waterfallView() const { return waterfall_; }
 
 protected:
     void draw(const StationState& state, Features changed) override;
@@ -102,6 +106,8 @@ private:
     // The host's height without the panel, given back when it hides.
     int hostHeightWithout_ = -1;
     int levelReader_ = 0;
+    int spectrumReader_ = 0;
+    int waterfallReader_ = 0;
     int seenNameFocusRequests_ = 0;
     bool pendingNameFocus_ = false;
     // The row of the file list under the mouse, told once per row.
@@ -125,6 +131,8 @@ private:
     QLabel* saturationLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     LevelMeter* meter_ = nullptr;
+    SpectrumView* spectrum_ = nullptr;
+    WaterfallView* waterfall_ = nullptr;
     QListWidget* filesList_ = nullptr;
     QPushButton* deleteButton_ = nullptr;
     QPushButton* mixerButton_ = nullptr;
