@@ -228,6 +228,21 @@ struct RecorderMeter_Click {};
 // The panel's close button.
 struct RecorderClose_Click {};
 
+// ---- DTMF reception log
+struct CheckDTMF_Click {
+    bool checked;
+};
+struct SeuilDTMF2_Change {
+    int value;
+};
+// A row chosen (clicked, or brought in by the keys) in either list.
+struct ListDTMF_Click {
+    int row;
+};
+struct ListHDTMF_Click {
+    int row;
+};
+
 } // namespace cmd
 
 using Command = std::variant<
@@ -253,7 +268,8 @@ using Command = std::variant<
     cmd::RecorderRate_Change, cmd::ChkStereo_Click, cmd::ChkFiltre_Click, cmd::ChkSpectre_Click,
     cmd::ChkEnr_Click, cmd::SliderGain_Change, cmd::SliderKO_Change, cmd::txtNomFichier_Change,
     cmd::RecorderMixer_Click, cmd::File1_DblClick, cmd::File1_KeyDown, cmd::File1_MouseMove,
-    cmd::CMDSuppr_Click, cmd::RecorderMeter_Click, cmd::RecorderClose_Click>;
+    cmd::CMDSuppr_Click, cmd::RecorderMeter_Click, cmd::RecorderClose_Click, cmd::CheckDTMF_Click,
+    cmd::SeuilDTMF2_Change, cmd::ListDTMF_Click, cmd::ListHDTMF_Click>;
 
 // Commands that change how the transmitter is keyed, or close its port: they
 // are refused while a cycle runs, whoever asks.
@@ -283,6 +299,8 @@ enum class Tick {
     SquelchClose,
     SmallFilePurge,
     InputRetry,
+    // The DTMF reception indicator back to green.
+    DtmfIndicator,
 };
 
 } // namespace ondrix

@@ -19,6 +19,8 @@ MainPresenter::MainPresenter(Services services, QObject* parent)
                                    services.launcher ? *services.launcher : noLauncher_, dialogs_,
                                    services.clock ? *services.clock : systemClock_, events_,
                                    streams_}),
+      dtmf_(state_.dtmf, params_,
+            DtmfReception::Services{services.clock ? *services.clock : systemClock_, events_}),
       beacon_(Beacon::State{state_.cycle, state_.file, state_.speech, state_.options, state_.shell,
                             state_.radio},
               params_,
@@ -38,7 +40,7 @@ MainPresenter::MainPresenter(Services services, QObject* parent)
       windows_(TriggerWindows::State{state_.windows, state_.cycle, state_.shell, state_.radio},
                beacon_, services.clock ? *services.clock : systemClock_),
       settings_(state_, params_,
-                Settings::Parts{beacon_, radio_, windows_, voices_, soundDevices_, recorder_,
+                Settings::Parts{beacon_, radio_, windows_, voices_, soundDevices_, recorder_, dtmf_,
                                 services.sleeper ? *services.sleeper : noWait_}) {
     OperatorInfo::setDefaults(params_);
     beacon_.setTransmitter(&radio_);
@@ -59,6 +61,11 @@ MainPresenter::MainPresenter(Services services, QObject* parent)
     };
     recorder_.setChkRec = [this](bool on) { beacon_.chkRec_Click(on); };
     soundDevices_.onInputChosen = [this](int index) { recorder_.RecorderDevice_Change(index); };
+    // Digits are decoded from what the capture hears; decoding keeps the
+    // capture running, the recorder's panel open or not.
+    recorder_.blockHook = [this](std::span<const std::int16_t> block, int channels, int rate,
+                                 bool heard) { dtmf_.feed(block, channels, rate, heard); };
+    dtmf_.wantCapture = [this](bool on) { recorder_.setDecoding(on); };
     if (services.devices) {
         services.devices->onChanged = [this] {
             update([this] { soundDevices_.devicesChanged(state_.recorder.listening); });
@@ -113,6 +120,7 @@ void MainPresenter::notifyChanges(bool all) {
     check(&StationState::operatorDetails, Feature::OperatorDetails);
     check(&StationState::devices, Feature::SoundDevices);
     check(&StationState::recorder, Feature::Recorder);
+    check(&StationState::dtmf, Feature::DtmfLog);
     if (changes.any())
         emit changed(changes);
 }
@@ -213,8 +221,11 @@ void MainPresenter::Form_Unload() {
         state_.radio.carrierTimer.enabled = false;
         state_.radio.searchRetryTimer.enabled = false;
         // The recording ends whole, flushed to disk and said, before the
-        // process goes; the box "REC ON" is kept for the next start.
+        // process goes; the box "REC ON" is kept for the next start, as is
+        // the decoding switch.
+        recorder_.setDecoding(false);
         recorder_.unload();
+        state_.dtmf.indicatorTimer.enabled = false;
         state_.windows.clockTimer.enabled = false;
         state_.options.autosaveTimer.enabled = false;
         state_.shell.loadingProgress.value = 0.1f;
@@ -432,6 +443,10 @@ void MainPresenter::execute(const Command& command) {
                 [&](const cmd::CMDSuppr_Click&) { recorder_.CMDSuppr_Click(); },
                 [&](const cmd::RecorderMeter_Click&) { recorder_.RecorderMeter_Click(); },
                 [&](const cmd::RecorderClose_Click&) { recorder_.RecorderClose_Click(); },
+                [&](const cmd::CheckDTMF_Click& c) { dtmf_.CheckDTMF_Click(c.checked); },
+                [&](const cmd::SeuilDTMF2_Change& c) { dtmf_.SeuilDTMF2_Change(c.value); },
+                [&](const cmd::ListDTMF_Click& c) { dtmf_.ListDTMF_Click(c.row); },
+                [&](const cmd::ListHDTMF_Click& c) { dtmf_.ListHDTMF_Click(c.row); },
             },
             command);
     });
@@ -479,6 +494,9 @@ void MainPresenter::tick(Tick timer) {
             break;
         case Tick::InputRetry:
             recorder_.inputRetryTick();
+            break;
+        case Tick::DtmfIndicator:
+            dtmf_.indicatorTick();
             break;
         }
     });

@@ -10,6 +10,7 @@
 #include "core/events.h"
 #include "core/params.h"
 #include "core/stream.h"
+#include "dtmf/dtmflog.h"
 #include "message/operatorinfo.h"
 #include "message/voices.h"
 #include "radiolink/radiolink.h"
@@ -77,6 +78,7 @@ public:
     VoiceCatalogue& voices() { return voices_; }
     Recorder& recorder() { return recorder_; }
     SoundDeviceChoice& soundDevices() { return soundDevices_; }
+    DtmfReception& dtmf() { return dtmf_; }
 
     // Start-up, once the window is built: the settings read and applied, the
     // serial port chosen or searched, the voices listed, the tag list filled,
@@ -201,6 +203,7 @@ private:
     NoLauncher noLauncher_;
     SoundDeviceChoice soundDevices_;
     Recorder recorder_;
+    DtmfReception dtmf_;
     Beacon beacon_;
     RadioLink radio_;
     VoiceCatalogue voices_;

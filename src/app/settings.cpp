@@ -36,6 +36,7 @@ Settings::Settings(StationState& state, Params& params, Parts parts)
     parts_.voices.declareSettings(registry_);
     parts_.devices.declareSettings(registry_);
     parts_.recorder.declareSettings(registry_);
+    parts_.dtmf.declareSettings(registry_);
     declareOwnSettings();
 }
 
@@ -53,7 +54,6 @@ void Settings::declareOwnSettings() {
     registry_.owner(QStringLiteral("reserved")).keptAsRead(19, 4).keptAsRead(32);
     registry_.owner(QStringLiteral("weather")).keptAsRead(29).keptAsRead(31);
     registry_.owner(QStringLiteral("shortcuts")).keptAsRead(43);
-    registry_.owner(QStringLiteral("DTMF")).keptAsRead(45, 2);
 }
 
 void Settings::setAppDir(const QString& dir) {

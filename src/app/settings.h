@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/params.h"
 #include "core/settingsregistry.h"
+#include "dtmf/dtmflog.h"
 #include "message/voices.h"
 #include "radiolink/radiolink.h"
 
@@ -40,6 +41,7 @@ public:
         VoiceCatalogue& voices;
         SoundDeviceChoice& devices;
         Recorder& recorder;
+        DtmfReception& dtmf;
         Sleeper& sleeper;
     };
 

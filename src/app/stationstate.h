@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/cycle.h"
+#include "state/dtmf.h"
 #include "state/filemessage.h"
 #include "state/operatordetails.h"
 #include "state/options.h"
@@ -31,6 +32,8 @@ enum class Feature : unsigned {
     // The "Audio" page's device lists, and the recorder panel.
     SoundDevices = 1u << 9,
     Recorder = 1u << 10,
+    // The DTMF reception log.
+    DtmfLog = 1u << 11,
 };
 
 // The features one step of the logic changed.
@@ -71,6 +74,7 @@ struct StationState {
     OperatorDetailsState operatorDetails;
     SoundDevicesState devices;
     RecorderState recorder;
+    DtmfLogState dtmf;
 };
 
 } // namespace ondrix

@@ -23,6 +23,10 @@ TimerDriver::TimerDriver(MainPresenter& presenter, QObject* parent)
     drive(s.recorder.squelchTimer, [this] { presenter_.tick(Tick::SquelchClose); });
     drive(s.recorder.purgeTimer, [this] { presenter_.tick(Tick::SmallFilePurge); });
     drive(s.recorder.inputRetryTimer, [this] { presenter_.tick(Tick::InputRetry); });
+    // Aimed at 1500 ms after the latest digit, however many came.
+    drive(
+        s.dtmf.indicatorTimer, [this] { presenter_.tick(Tick::DtmfIndicator); },
+        [this] { return presenter_.dtmf().msToIndicator(); });
     connect(&presenter_, &MainPresenter::changed, this, &TimerDriver::sync);
     sync();
 }

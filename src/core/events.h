@@ -30,6 +30,8 @@ enum class EventKind {
     // A recording file was opened, or closed.
     RecordingStarted,
     RecordingEnded,
+    // A DTMF digit was heard on the receiver.
+    DtmfReceived,
 };
 
 struct Event {

@@ -112,7 +112,7 @@ const std::vector<LoadingStep>& SettingsRegistry::loadingSteps() {
         // Param0 here selects the first recent file.
         {LoadStep::Radio,
          QStringLiteral("Application des paramètres..."),
-         paramKeys({0, 8, 40, 9, 10, 34, 35, 36, 41, 42, 43, 45}) +
+         paramKeys({0, 8, 40, 9, 10, 34, 35, 36, 41, 42, 43, 45, 46}) +
              std::vector<SettingKey>{SettingKey::station(QStringLiteral("DelaiPTT")),
                                      SettingKey::station(QStringLiteral("MaintienPTT")),
                                      SettingKey::station(QStringLiteral("DureeMaxEmission"))},

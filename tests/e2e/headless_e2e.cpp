@@ -4,6 +4,7 @@
 // leaves behind (exit status, settings file, serial port) checked.
 
 #include "capture.h"
+#include "dtmfsignals.h"
 #include "ptyrig.h"
 #include "testexit.h"
 #include "tonefile.h"
@@ -657,4 +658,43 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QCoreApplication app(argc, argv);
     exitAfterTests(RUN_ALL_TESTS());
+}
+
+// Digits sent on the frequency reach the window-less station's output, one
+// line each, while it listens with its recorder closed.
+TEST_F(ListeningStation, PrintsEachDigitHeard) {
+    // A second of silence first: the player takes a moment to start.
+    const QString sent = other.filePath(QStringLiteral("dtmf.wav"));
+    constexpr const char* kKeys = "123A456B789C*0#D";
+    DtmfBurst burst;
+    burst.onMs = burst.offMs = 60;
+    ASSERT_TRUE(writeSamplesFile(
+        sent, SignalBuilder(22050).silence(1000).digits(kKeys, burst).silence(300).mono(), 22050));
+    writeSettings(dir.path(), {{"Param0", message},
+                               {"Param25", "1"},
+                               {"Param28", "600"},
+                               {"Param34", "VOX ON"},
+                               {"Param45", "1"},
+                               {"Param46", "-10"}});
+    NullSinkRecorder rec;
+    ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+    Beacon beacon(dir.path());
+    ASSERT_TRUE(beacon.waitStarted());
+    ASSERT_TRUE(ownSendingHeard(rec, beacon)) << beacon.out().toStdString();
+    QThread::msleep(700);
+    ASSERT_TRUE(play(sent));
+    EXPECT_TRUE(beacon.waitForLine(QStringLiteral("DTMF reçu : D"), kPatienceMs))
+        << beacon.out().toStdString();
+    beacon.terminate();
+    EXPECT_EQ(beacon.waitExit(kPatienceMs), 0) << beacon.err().toStdString();
+    QString digits;
+    for (const QString& line : beacon.lines().filter(QStringLiteral("DTMF reçu : ")))
+        digits += line.right(1);
+    EXPECT_EQ(digits, QString::fromLatin1(kKeys)) << beacon.out().toStdString();
+    // No recorder was asked for: none opened, nothing recorded.
+    EXPECT_TRUE(recordings(dir.path()).empty());
+    // The switch and the threshold are kept as they were.
+    const auto ini = readIni(QDir(dir.path()).filePath(QStringLiteral("parametres.ini")));
+    EXPECT_EQ(ini[QStringLiteral("Params")][QStringLiteral("Param45")], QStringLiteral("1"));
+    EXPECT_EQ(ini[QStringLiteral("Params")][QStringLiteral("Param46")], QStringLiteral("-10"));
 }

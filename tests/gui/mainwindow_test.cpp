@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
@@ -1438,3 +1439,60 @@ TEST_F(MainWindowTest, ClockAndWindowsShowTheForm) {
 // ---- end daily time windows
 
 } // namespace
+
+// The DTMF page's reception log: both lists row for row, the newest digit
+// selected and in sight, the oldest rows dropped together.
+TEST_F(MainWindowTest, TheDtmfLogListsEachDigitBesideItsTime) {
+    click("TabS24");
+    auto& times = widget<QListWidget>("ListHDTMF");
+    auto& digits = widget<QListWidget>("ListDTMF");
+    click("CheckDTMF");
+    EXPECT_EQ(presenter.params().get(45), "1");
+    EXPECT_EQ(widget<IndicatorLight>("ShapeDTMF").colour(), kGreen);
+
+    // Digits come from the capture's poll, whose step redraws what changed.
+    const auto receive = [this](const std::string& keys) {
+        for (const char c : keys)
+            presenter.dtmf().ChiffreDTMFRecu(c);
+        presenter.tick(Tick::RecorderPoll);
+    };
+    clock.t = QDateTime(QDate(2026, 3, 5), QTime(9, 5, 7));
+    receive("12#");
+    ASSERT_EQ(digits.count(), 3);
+    ASSERT_EQ(times.count(), 3);
+    EXPECT_EQ(digits.item(2)->text(), "#");
+    EXPECT_EQ(times.item(2)->text(), "05/03/2026 - 9:5:7");
+    EXPECT_EQ(digits.currentRow(), 2);
+    EXPECT_EQ(times.currentRow(), 2);
+    EXPECT_EQ(widget<IndicatorLight>("ShapeDTMF").colour(), kRed);
+
+    // A row clicked in one list is selected in the other.
+    QTest::mouseClick(digits.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      digits.visualItemRect(digits.item(0)).center());
+    EXPECT_EQ(times.currentRow(), 0);
+    QTest::mouseClick(times.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      times.visualItemRect(times.item(1)).center());
+    EXPECT_EQ(digits.currentRow(), 1);
+
+    // Thousands of digits: the lists keep the newest rows together, the
+    // newest in sight in both.
+    for (int i = 0; i < DtmfLogState::kMaxRows; ++i)
+        receive(std::string(1, static_cast<char>('0' + i % 10)));
+    EXPECT_EQ(digits.count(), DtmfLogState::kMaxRows);
+    EXPECT_EQ(times.count(), DtmfLogState::kMaxRows);
+    // "1", "2" and "#" are gone from both.
+    EXPECT_EQ(digits.item(0)->text(), "0");
+    EXPECT_EQ(times.item(0)->text(), presenter.state().dtmf.times.first());
+    EXPECT_EQ(digits.currentRow(), DtmfLogState::kMaxRows - 1);
+    EXPECT_TRUE(digits.viewport()->rect().intersects(
+        digits.visualItemRect(digits.item(DtmfLogState::kMaxRows - 1))));
+    EXPECT_EQ(times.verticalScrollBar()->value(), digits.verticalScrollBar()->value());
+}
+
+TEST_F(MainWindowTest, TheDtmfThresholdSliderShowsItsValue) {
+    click("TabS24");
+    EXPECT_EQ(text("lblSeuil"), "Seuil : 0dB");
+    widget<QSlider>("SeuilDTMF2").setValue(-18);
+    EXPECT_EQ(text("lblSeuil"), "Seuil : -18dB");
+    EXPECT_EQ(presenter.params().get(46), "-18");
+}

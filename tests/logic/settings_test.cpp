@@ -719,9 +719,8 @@ TEST_F(SettingsTest, ShutDownReleasesTheTransmitterWritesAndClosesOnce) {
 
 TEST_F(SettingsTest, KeysOfFeaturesStillToComeSurviveASaveAsRead) {
     const std::vector<std::pair<int, QString>> kept{
-        {19, "réservé"},   {23, "2"},       {24, "-1"},  {29, "1"},
-        {31, "Lyon"},      {32, "x"},       {36, "-30"}, {37, "50"},
-        {39, "enreg.wav"}, {43, "Racc ON"}, {45, "1"},   {46, "1200"}};
+        {19, "réservé"}, {23, "2"},   {24, "-1"}, {29, "1"},         {31, "Lyon"},
+        {32, "x"},       {36, "-30"}, {37, "50"}, {39, "enreg.wav"}, {43, "Racc ON"}};
     writeFile(path(), paramsFile(kept));
     Program first(dir.path());
     first.p.start();

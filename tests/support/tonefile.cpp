@@ -52,4 +52,22 @@ bool writeToneFile(const QString& path, ToneFormat format, const Tone& tone, QSt
     return true;
 }
 
+bool writeSamplesFile(const QString& path, const std::vector<std::int16_t>& samples, int rate,
+                      QString* error) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* sf = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    const auto n = static_cast<sf_count_t>(samples.size());
+    const bool ok = sf && sf_write_short(sf, samples.data(), n) == n;
+    const QString why = QString::fromLocal8Bit(sf_strerror(sf));
+    if ((sf && sf_close(sf) != 0) || !ok) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, why);
+        return false;
+    }
+    return true;
+}
+
 } // namespace ondrix::test

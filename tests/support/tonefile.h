@@ -1,8 +1,12 @@
 #pragma once
 
-// Test sound files: a sine tone written through libsndfile, as WAV or MP3.
+// Test sound files written through libsndfile: a sine tone, as WAV or MP3,
+// or given samples as WAV.
 
 #include <QString>
+
+#include <cstdint>
+#include <vector>
 
 namespace ondrix::test {
 
@@ -20,5 +24,8 @@ struct Tone {
 // given, if the file cannot be written.
 bool writeToneFile(const QString& path, ToneFormat format, const Tone& tone,
                    QString* error = nullptr);
+// Writes mono 16-bit samples as a WAV file at `rate`.
+bool writeSamplesFile(const QString& path, const std::vector<std::int16_t>& samples, int rate,
+                      QString* error = nullptr);
 
 } // namespace ondrix::test

@@ -4,13 +4,34 @@
 #include "gui/widgets.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QSlider>
 
 namespace ondrix {
 
+namespace {
+// Brings `list` to the same rows as the log: drops the `drop` oldest, then
+// appends what it lacks. A digit adds one row: the lists are never reloaded.
+void follow(QListWidget* list, qint64 drop, const QStringList& rows) {
+    if (drop >= list->count()) {
+        list->clear();
+    } else {
+        for (qint64 i = 0; i < drop; ++i)
+            delete list->takeItem(0);
+    }
+    if (list->count() > rows.size())
+        list->clear();
+    for (qsizetype i = list->count(); i < rows.size(); ++i)
+        list->addItem(rows[i]);
+}
+} // namespace
+
 DtmfPage::DtmfPage(MainPresenter& presenter, QWidget* parent)
-    : Panel(presenter, {Feature::RadioLink}, parent) {
+    : Panel(presenter, {Feature::RadioLink, Feature::DtmfLog}, parent) {
     setObjectName(QStringLiteral("DtmfPage"));
     auto* frame = named<QGroupBox>("FrmDTMF");
     // The text takes the indicator's colour; the dark ground keeps green and
@@ -27,18 +48,99 @@ DtmfPage::DtmfPage(MainPresenter& presenter, QWidget* parent)
     auto* pttRow = row();
     pttRow->addStretch();
     pttRow->addWidget(pttLabel_);
+
+    // ---- the reception log
+    timesList_ = named<QListWidget>("ListHDTMF");
+    digitsList_ = named<QListWidget>("ListDTMF");
+    timesList_->setMinimumWidth(
+        timesList_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 - 00:00:00  ")) +
+        timesList_->verticalScrollBar()->sizeHint().width());
+    digitsList_->setFixedWidth(digitsList_->fontMetrics().horizontalAdvance(QStringLiteral("WW")) +
+                               digitsList_->verticalScrollBar()->sizeHint().width() + 8);
+    for (QListWidget* list : {timesList_, digitsList_}) {
+        list->setUniformItemSizes(true);
+        list->setMinimumHeight(120);
+    }
+    // One scroll for both: row n of each is the same digit.
+    timesList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(digitsList_->verticalScrollBar(), &QScrollBar::valueChanged,
+            timesList_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(timesList_->verticalScrollBar(), &QScrollBar::valueChanged,
+            digitsList_->verticalScrollBar(), &QScrollBar::setValue);
+
+    indicator_ = named<IndicatorLight>("ShapeDTMF");
+    decodingBox_ = named<QCheckBox>("CheckDTMF", QStringLiteral("Activer le décodage"));
+    thresholdSlider_ = named<QSlider>("SeuilDTMF2", Qt::Horizontal);
+    compactSlider(thresholdSlider_, 100);
+    thresholdLabel_ = named<QLabel>("lblSeuil");
+    thresholdLabel_->setMinimumWidth(
+        thresholdLabel_->fontMetrics().horizontalAdvance(QStringLiteral("Seuil : -20dB  ")));
+
+    auto* lists = row(2);
+    lists->addWidget(timesList_, 1);
+    lists->addWidget(digitsList_);
+    auto* controls = column(6);
+    {
+        auto* r = row();
+        r->addWidget(indicator_);
+        r->addWidget(decodingBox_);
+        r->addStretch();
+        controls->addLayout(r);
+    }
+    controls->addWidget(thresholdLabel_);
+    controls->addWidget(thresholdSlider_);
+    controls->addStretch();
+    auto* reception = row(10);
+    reception->addLayout(lists, 1);
+    reception->addLayout(controls);
+
     auto* frameLayout = column();
     frameLayout->setContentsMargins(8, 4, 8, 4);
     frameLayout->addLayout(pttRow);
-    frameLayout->addStretch();
+    frameLayout->addLayout(reception, 1);
     frame->setLayout(frameLayout);
 
     auto* l = column(0);
     l->addWidget(frame);
     setLayout(l);
+
+    addInputs({timesList_, digitsList_, decodingBox_, thresholdSlider_});
+    connect(digitsList_, &QListWidget::currentRowChanged, this, [&presenter](int r) {
+        if (r >= 0)
+            presenter.execute(cmd::ListDTMF_Click{r});
+    });
+    connect(timesList_, &QListWidget::currentRowChanged, this, [&presenter](int r) {
+        if (r >= 0)
+            presenter.execute(cmd::ListHDTMF_Click{r});
+    });
+    connect(decodingBox_, &QCheckBox::clicked, this,
+            [&presenter](bool on) { presenter.execute(cmd::CheckDTMF_Click{on}); });
+    connect(thresholdSlider_, &QSlider::valueChanged, this,
+            [&presenter](int value) { presenter.execute(cmd::SeuilDTMF2_Change{value}); });
 }
 
-void DtmfPage::draw(const StationState& state, Features) {
+void DtmfPage::drawLog(const DtmfLogState& log) {
+    const qint64 drop = log.droppedRows - droppedShown_;
+    droppedShown_ = log.droppedRows;
+    const bool added = digitsList_->count() != log.digits.size() || drop > 0;
+    follow(timesList_, drop, log.times);
+    follow(digitsList_, drop, log.digits);
+    if (timesList_->currentRow() != log.selectedRow)
+        timesList_->setCurrentRow(log.selectedRow);
+    if (digitsList_->currentRow() != log.selectedRow)
+        digitsList_->setCurrentRow(log.selectedRow);
+    // A new digit brings both lists to it.
+    if (added && log.selectedRow >= 0)
+        digitsList_->scrollToItem(digitsList_->item(log.selectedRow));
+    indicator_->setColour(toQColor(log.indicator));
+    decodingBox_->setChecked(log.decoding);
+    renderSlider(thresholdSlider_, log.threshold);
+    setPanelText(thresholdLabel_, log.thresholdLabel);
+}
+
+void DtmfPage::draw(const StationState& state, Features changed) {
+    if (changed.has(Feature::DtmfLog))
+        drawLog(state.dtmf);
     if (const QColor ptt = toQColor(indicatorColour(state.radio.keyed));
         pttLabel_->palette().color(QPalette::WindowText) != ptt) {
         QPalette pal = pttLabel_->palette();

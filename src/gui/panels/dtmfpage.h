@@ -2,12 +2,18 @@
 
 #include "gui/panel.h"
 
+class QCheckBox;
 class QLabel;
+class QListWidget;
+class QSlider;
 
 namespace ondrix {
 
-// The "DTMF" page; for now the PTT label, keyed or not, in sight while the
-// operator sends tones by hand.
+class IndicatorLight;
+
+// The "DTMF" page: the PTT label, keyed or not, in sight while the operator
+// sends tones by hand, and the log of the digits heard on the receiver with
+// the decoding switch and its threshold.
 class DtmfPage : public Panel {
     Q_OBJECT
 public:
@@ -18,6 +24,15 @@ protected:
 
 private:
     QLabel* pttLabel_ = nullptr;
+    QListWidget* timesList_ = nullptr;
+    QListWidget* digitsList_ = nullptr;
+    IndicatorLight* indicator_ = nullptr;
+    QCheckBox* decodingBox_ = nullptr;
+    QSlider* thresholdSlider_ = nullptr;
+    QLabel* thresholdLabel_ = nullptr;
+    // The log's rows dropped from the top that the lists have dropped too.
+    qint64 droppedShown_ = 0;
+    void drawLog(const DtmfLogState& log);
 };
 
 } // namespace ondrix
