@@ -1,9 +1,11 @@
 #!/bin/bash
 # Figures for the receive side, measured on the real program and the
 # benchmarks:
-#   CPU of the window-less beacon and of the window (under the rig's Xvfb)
-#   while listening and recording at 22050 Hz mono, over 60 s, from
-#   /proc/PID/stat; the capture chain and the append (Google Benchmark);
+#   CPU of the window-less beacon and of the window (under the rig's Xvfb,
+#   with the spectrum and the waterfall shown) while listening, decoding
+#   DTMF and recording at 22050 Hz mono, over 60 s, from /proc/PID/stat;
+#   the capture chain, the append, the spectrum step and its drawing, and
+#   the DTMF decoder (Google Benchmark);
 #   with --long, ten minutes of recording at 96 kHz stereo from the null
 #   sink, without and with a 500 ms stall of the event loop every minute.
 # Usage: scripts/measure-receive.sh [BUILD_DIR] [--long]
@@ -53,6 +55,7 @@ Param28=1800
 Param34=VOX ON
 Param35=REC ON
 Param36=-40
+Param45=1
 INI
     if [ $mode = headless ]; then
         "$exe" --headless --dir "$work" >"$work/out.txt" 2>&1 &
@@ -72,7 +75,7 @@ INI
     size=$(stat -c %s "$work"/Enr001.wav 2>/dev/null || echo 0)
     cpu=$(gawk -v c="$((c1 - c0))" -v hz="$hz" -v ns="$((s1 - s0))" \
         'BEGIN { printf "%.2f", 100 * c / hz / (ns / 1e9) }')
-    echo "$mode, listening and recording at 22050 Hz mono: CPU over 60 s $cpu % of one core" \
+    echo "$mode, listening, decoding and recording at 22050 Hz mono: CPU over 60 s $cpu % of one core" \
         "($((c1 - c0)) ticks of 1/$hz s); Enr001.wav $((size / 1024)) kB"
     kill "$player" 2>/dev/null || true
     wait "$player" 2>/dev/null || true
@@ -85,6 +88,10 @@ done
 "$build/bench/capture_chain" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true |
     grep -E 'median'
 "$build/bench/wav_append" | grep WavAppend
+for b in spectrum_step spectrum_draw dtmf_decode; do
+    "$build/bench/$b" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true |
+        grep -E 'median'
+done
 
 if [ $long = 1 ]; then
     "$build/bench/capture_run" --seconds 600 | grep -E '^(capture_run|frames|overruns)'
