@@ -583,6 +583,21 @@ protected:
                    std::chrono::seconds(30)) &&
                beacon.running();
     }
+    // Starts the station and waits until its own sending is over, and 700 ms
+    // more (past its after-sending guard): what plays next is another station.
+    std::unique_ptr<Beacon> startPastOwnSending() {
+        if (!rec.start()) {
+            ADD_FAILURE() << rec.error().toStdString();
+            return nullptr;
+        }
+        auto beacon = std::make_unique<Beacon>(dir.path());
+        if (!beacon->waitStarted() || !ownSendingHeard(rec, *beacon)) {
+            ADD_FAILURE() << beacon->out().toStdString();
+            return nullptr;
+        }
+        QThread::msleep(700);
+        return beacon;
+    }
     // Plays a file on the sound server's default output, as a receiver would
     // put it on the station's input.
     static bool play(const QString& file) {
@@ -593,46 +608,39 @@ protected:
     QTemporaryDir other;
     QString message;
     QString heard;
+    NullSinkRecorder rec;
 };
 
 } // namespace
 
 TEST_F(ListeningStation, DoesNotRecordItsOwnSending) {
-    NullSinkRecorder rec;
-    ASSERT_TRUE(rec.start()) << rec.error().toStdString();
-    Beacon beacon(dir.path());
-    ASSERT_TRUE(beacon.waitStarted());
-    ASSERT_TRUE(ownSendingHeard(rec, beacon)) << beacon.out().toStdString();
+    const auto beacon = startPastOwnSending();
+    ASSERT_TRUE(beacon);
     // Another station heard after it: the one recording made is of that one
     // (700 Hz), and the station's own message (1000 Hz) made none.
-    QThread::msleep(700);
     ASSERT_TRUE(play(heard));
-    ASSERT_TRUE(beacon.waitForLine(QStringLiteral("Enregistrement : fin"), kPatienceMs))
-        << beacon.out().toStdString();
-    beacon.terminate();
-    EXPECT_EQ(beacon.waitExit(kPatienceMs), 0) << beacon.err().toStdString();
+    ASSERT_TRUE(beacon->waitForLine(QStringLiteral("Enregistrement : fin"), kPatienceMs))
+        << beacon->out().toStdString();
+    beacon->terminate();
+    EXPECT_EQ(beacon->waitExit(kPatienceMs), 0) << beacon->err().toStdString();
     const std::vector<Recording> files = recordings(dir.path());
-    ASSERT_EQ(files.size(), 1u) << beacon.out().toStdString();
+    ASSERT_EQ(files.size(), 1u) << beacon->out().toStdString();
     EXPECT_NEAR(toneHz(files.front()), 700.0, 20.0);
-    EXPECT_EQ(beacon.lines().filter(QStringLiteral("Enregistrement : début")).size(), 1);
+    EXPECT_EQ(beacon->lines().filter(QStringLiteral("Enregistrement : début")).size(), 1);
 }
 
 TEST_F(ListeningStation, RecordsAWholeTransmissionInOneFile) {
-    NullSinkRecorder rec;
-    ASSERT_TRUE(rec.start()) << rec.error().toStdString();
-    Beacon beacon(dir.path());
-    ASSERT_TRUE(beacon.waitStarted());
     // After its own sending, another station is heard for 3 s.
-    ASSERT_TRUE(ownSendingHeard(rec, beacon)) << beacon.out().toStdString();
-    QThread::msleep(700);
+    const auto beacon = startPastOwnSending();
+    ASSERT_TRUE(beacon);
     ASSERT_TRUE(play(heard));
-    ASSERT_TRUE(beacon.waitForLine(QStringLiteral("Enregistrement : fin"), kPatienceMs))
-        << beacon.out().toStdString();
-    beacon.terminate();
-    EXPECT_EQ(beacon.waitExit(kPatienceMs), 0) << beacon.err().toStdString();
+    ASSERT_TRUE(beacon->waitForLine(QStringLiteral("Enregistrement : fin"), kPatienceMs))
+        << beacon->out().toStdString();
+    beacon->terminate();
+    EXPECT_EQ(beacon->waitExit(kPatienceMs), 0) << beacon->err().toStdString();
 
     const std::vector<Recording> files = recordings(dir.path());
-    ASSERT_EQ(files.size(), 1u) << beacon.out().toStdString();
+    ASSERT_EQ(files.size(), 1u) << beacon->out().toStdString();
     const Recording& r = files.front();
     EXPECT_EQ(r.name, QStringLiteral("Enr001.wav"));
     EXPECT_EQ(r.rate, 22050);
@@ -642,7 +650,7 @@ TEST_F(ListeningStation, RecordsAWholeTransmissionInOneFile) {
     EXPECT_GE(loudSpan(r, 0.25), 2.9);
     EXPECT_GE(r.seconds(), 2.9);
     EXPECT_LE(r.seconds(), 3.0 + 4.2);
-    const QStringList lines = beacon.lines();
+    const QStringList lines = beacon->lines();
     EXPECT_EQ(lines.filter(QStringLiteral("Enregistrement : début « Enr001.wav »")).size(), 1);
     EXPECT_EQ(lines
                   .filter(QRegularExpression(
@@ -676,21 +684,17 @@ TEST_F(ListeningStation, PrintsEachDigitHeard) {
                                {"Param34", "VOX ON"},
                                {"Param45", "1"},
                                {"Param46", "-10"}});
-    NullSinkRecorder rec;
-    ASSERT_TRUE(rec.start()) << rec.error().toStdString();
-    Beacon beacon(dir.path());
-    ASSERT_TRUE(beacon.waitStarted());
-    ASSERT_TRUE(ownSendingHeard(rec, beacon)) << beacon.out().toStdString();
-    QThread::msleep(700);
+    const auto beacon = startPastOwnSending();
+    ASSERT_TRUE(beacon);
     ASSERT_TRUE(play(sent));
-    EXPECT_TRUE(beacon.waitForLine(QStringLiteral("DTMF reçu : D"), kPatienceMs))
-        << beacon.out().toStdString();
-    beacon.terminate();
-    EXPECT_EQ(beacon.waitExit(kPatienceMs), 0) << beacon.err().toStdString();
+    EXPECT_TRUE(beacon->waitForLine(QStringLiteral("DTMF reçu : D"), kPatienceMs))
+        << beacon->out().toStdString();
+    beacon->terminate();
+    EXPECT_EQ(beacon->waitExit(kPatienceMs), 0) << beacon->err().toStdString();
     QString digits;
-    for (const QString& line : beacon.lines().filter(QStringLiteral("DTMF reçu : ")))
+    for (const QString& line : beacon->lines().filter(QStringLiteral("DTMF reçu : ")))
         digits += line.right(1);
-    EXPECT_EQ(digits, QString::fromLatin1(kKeys)) << beacon.out().toStdString();
+    EXPECT_EQ(digits, QString::fromLatin1(kKeys)) << beacon->out().toStdString();
     // No recorder was asked for: none opened, nothing recorded.
     EXPECT_TRUE(recordings(dir.path()).empty());
     // The switch and the threshold are kept as they were.
