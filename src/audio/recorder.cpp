@@ -758,8 +758,10 @@ void Recorder::SliderSquelch_Change(int value) {
 void Recorder::RecorderDevice_Change(int index) {
     if (recorder_.listening && !recorder_.open) {
         // Only the decoder listens: it moves to the device just chosen.
-        stopCapture();
-        startListening();
+        if (std::max(0, index) != captureDevice_) {
+            stopCapture();
+            startListening();
+        }
         return;
     }
     if (recorder_.listening || index < 0 || index >= recorder_.device.items.size())

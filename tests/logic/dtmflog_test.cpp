@@ -167,6 +167,7 @@ TEST_F(DtmfLogTest, TheThresholdSliderShowsAndSetsTheDecodersFloor) {
 }
 
 TEST_F(DtmfLogTest, DecodingKeepsTheCaptureRunningWithoutTheRecorder) {
+    devices.onChanged();
     p.execute(cmd::CheckDTMF_Click{true});
     EXPECT_EQ(p.params().get(45), "1");
     EXPECT_TRUE(p.state().recorder.listening);
@@ -181,6 +182,15 @@ TEST_F(DtmfLogTest, DecodingKeepsTheCaptureRunningWithoutTheRecorder) {
     EXPECT_EQ(input.starts, 1);
     p.execute(cmd::chkRec_Click{false});
     EXPECT_FALSE(p.state().recorder.open);
+    EXPECT_TRUE(input.isRunning());
+
+    // Another input chosen on the "Audio" page: the decoder moves to it.
+    EXPECT_EQ(input.device, "carte_usb");
+    p.execute(cmd::ComboAudioIN_Change{1});
+    EXPECT_EQ(input.device, "interne");
+    EXPECT_EQ(input.starts, 2);
+    p.execute(cmd::ComboAudioIN_Change{1});
+    EXPECT_EQ(input.starts, 2);
     EXPECT_TRUE(input.isRunning());
 
     p.execute(cmd::CheckDTMF_Click{false});
@@ -269,6 +279,23 @@ TEST_F(DtmfHeardTest, NothingIsDecodedOnTheAirNorJustAfter) {
     hear(SignalBuilder(kRate).silence(300).mono());
     hear(digits("9"));
     EXPECT_EQ(log.digits.join(""), "9");
+}
+
+TEST_F(DtmfHeardTest, ALostInputIsSaidOnceAndDecodingResumesWhenItIsBack) {
+    p.execute(cmd::CheckDTMF_Click{true});
+    input.lost = true;
+    p.tick(Tick::RecorderPoll);
+    EXPECT_FALSE(p.state().recorder.listening);
+    EXPECT_TRUE(p.state().recorder.inputRetryTimer.enabled);
+    input.refuse = true;
+    p.tick(Tick::InputRetry);
+    p.tick(Tick::InputRetry);
+    EXPECT_EQ(dialogs.notices.size(), 1);
+    input.refuse = false;
+    p.tick(Tick::InputRetry);
+    ASSERT_TRUE(input.isRunning());
+    hear(digits("7"));
+    EXPECT_EQ(log.digits.join(""), "7");
 }
 
 TEST(DtmfSettings, SwitchAndThresholdComeBackFromTheFile) {
