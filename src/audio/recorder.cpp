@@ -174,7 +174,7 @@ void Recorder::setDecoding(bool on) {
         // startUpDone() starts it.
         if (!shell_.loadingVisible && !recorder_.listening)
             startListening();
-    } else if (!(recorder_.open && options_.recordBetweenSendings)) {
+    } else if (!captureWanted()) {
         stopCapture();
     }
 }
@@ -430,12 +430,13 @@ void Recorder::pushSpectrum(bool withWaterfall) {
     const bool waterfall = withWaterfall && s_.streams.waterfall.connected();
     if (!curve && !waterfall)
         return;
-    spectrum_.compute(spectrumDb_);
+    spectrum_.compute(spectrumLine_.db);
+    spectrumLine_.sampleRate = format_.rate;
     if (curve)
-        s_.streams.spectrum.push(SpectrumLine{spectrumDb_, format_.rate});
+        s_.streams.spectrum.push(spectrumLine_);
     if (waterfall) {
-        audio::SpectrumAnalyser::waterfallLine(spectrumDb_, waterfallColours_);
-        s_.streams.waterfall.push(WaterfallLine{waterfallColours_});
+        audio::SpectrumAnalyser::waterfallLine(spectrumLine_.db, waterfallLine_.colours);
+        s_.streams.waterfall.push(waterfallLine_);
     }
 }
 

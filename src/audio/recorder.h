@@ -173,11 +173,11 @@ private:
     std::vector<std::int16_t> block_;
     quint64 lastDropped_ = 0;
     bool decoding_ = false;
-    // The spectrum of the latest samples, and a block arrived since the
-    // last one was drawn.
+    // The spectrum of the latest samples; the lines handed to the views
+    // are kept, so a tick allocates nothing.
     audio::SpectrumAnalyser spectrum_;
-    std::vector<float> spectrumDb_;
-    std::vector<std::uint16_t> waterfallColours_;
+    SpectrumLine spectrumLine_;
+    WaterfallLine waterfallLine_;
     bool inputProblemSaid_ = false;
     int captureDevice_ = 0; // PeripheriqueEntree
 
