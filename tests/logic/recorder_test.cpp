@@ -627,3 +627,26 @@ TEST_F(SoundDevicesTest, LoadingCaptionsCountTheDevices) {
 }
 
 } // namespace
+
+TEST_F(RecorderTest, TheSpectrumGoesOutOncePerBlockAndTheWaterfallEverySecond) {
+    listen();
+    hear(kQuiet, 2);
+    // Nobody draws them: nothing is computed or pushed.
+    int curves = 0, lines = 0;
+    SpectrumLine last;
+    p.streams().spectrum.connect([&](const SpectrumLine& l) {
+        ++curves;
+        last = l;
+    });
+    p.streams().waterfall.connect([&](const WaterfallLine&) { ++lines; });
+    hear(kLoud, 4);
+    EXPECT_EQ(curves, 4);
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(last.sampleRate, 22050);
+    ASSERT_EQ(last.db.size(), static_cast<size_t>(audio::kSpectrumBins));
+    // A constant block is all in the lowest bin.
+    EXPECT_GT(last.db[0], 60.0f);
+    p.execute(cmd::ChkSpectre_Click{false});
+    hear(kLoud, 2);
+    EXPECT_EQ(curves, 4);
+}
