@@ -1,7 +1,7 @@
 // Our DTMF decoder beside multimon-ng's on the same files. Each case is
 // built at 22050 Hz mono 16-bit, written as raw s16le to DIR/NAME.raw, then
 // decoded by our decoder (in this process, in 60 ms blocks as captured, at
-// the default -30 dBFS threshold) and by `multimon-ng -t raw -a DTMF FILE`
+// its default -45 dBFS threshold) and by `multimon-ng -t raw -a DTMF FILE`
 // (which reads raw 22050 Hz s16le and prints "DTMF: 5" per digit).
 //
 // Scores: found = expected digits decoded in order (the longest common
@@ -104,6 +104,13 @@ std::vector<Case> buildCases() {
         const std::string keys(kAllDtmfKeys);
         cases.push_back({"15 dB SNR, 3 x 16 keys", keys + keys + keys, signal.mono()});
     }
+    // The test tape's dynamic range: 54 bursts of digit 1, +3 down to -50
+    // dBm0; the standard asks at least 35 taken.
+    cases.push_back({"range tape +3..-50 dBm0", std::string(RangeTape::kBursts, RangeTape::kDigit),
+                     RangeTape::build(kRate).mono()});
+    for (unsigned seed : {1u, 2u, 3u})
+        cases.push_back({"music piece " + std::to_string(seed) + " (120 s)", "",
+                         synthesiseMusic(kRate, 120.0, seed)});
     for (const SpeechText& text : speechTexts()) {
         std::string error;
         Samples speech = synthesiseSpeech(text, &error);

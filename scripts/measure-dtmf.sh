@@ -1,8 +1,10 @@
 #!/bin/bash
 # The DTMF decoder beside multimon-ng on the same raw 22050 Hz s16le files:
 # the tone cases (16 keys at 40/40 ms, frequency errors of 1.5 and 3.5 %,
-# 23 ms bursts, twist, 15 dB SNR) and minutes of espeak-ng speech in five
-# languages; then the cost of one 60 ms block (medians of 9 repetitions).
+# 23 ms bursts, twist, 15 dB SNR), the test tape's dynamic range (54 bursts,
+# +3 down to -50 dBm0), three synthesised pieces of music and minutes of
+# espeak-ng speech in five languages; then the cost of one 60 ms block
+# (medians of 9 repetitions).
 # Builds what it needs in BUILD_DIR (configured with -DONDRIX_BENCH=ON).
 # Usage: scripts/measure-dtmf.sh [BUILD_DIR]
 set -euo pipefail

@@ -30,7 +30,11 @@
 //   10 and 5 dB so that -8 and +4 always pass; -10.5 and +5.5 almost never
 //   do.
 // - Its threshold is in whole dBm0, where a full-scale sine is 3.14 dBm0: a
-//   threshold in dBFS is rounded to the nearest dBm0 (within 0.5 dB).
+//   threshold in dBFS is rounded to the nearest dBm0 (within 0.5 dB). A
+//   tone must be above it; a tone right at it is not taken.
+// - It has no ceiling: at +3 dBm0 a pair's sum is clipped at full scale and
+//   still passes its share-of-energy test (every key up to about +7 dBm0
+//   at 8 kHz, +8 dBm0 at the capture's rates).
 
 namespace ondrix::dtmf {
 
@@ -99,7 +103,7 @@ struct DtmfDecoder::Impl {
     int rate = 0;
     int channels = 0;
     bool running = false;
-    double thresholdDbfs = -30.0;
+    double thresholdDbfs = kDefaultThresholdDbfs;
     soxr_t resampler = nullptr;
     std::array<Receiver, kReceivers> receivers;
     // The digit last reported (or dropped), while a receiver still hears

@@ -13,6 +13,10 @@ namespace ondrix::dtmf {
 // receiver.
 class DtmfDecoder {
 public:
+    // The receiver's own default (-42 dBm0, where its talk-off was tuned): a
+    // tone pair from +3 dBm0 down to -41 dBm0 is taken, 44 dB of range.
+    static constexpr double kDefaultThresholdDbfs = -45.0;
+
     DtmfDecoder();
     ~DtmfDecoder();
     DtmfDecoder(const DtmfDecoder&) = delete;
@@ -25,7 +29,8 @@ public:
     void stop();
     bool running() const;
     // The smallest level each of the two tones must have, in dBFS (a sine's
-    // peak against full scale).
+    // peak against full scale). Taken to the nearest 1 dB of the receiver's
+    // own scale, so within 0.5 dB.
     void setThresholdDbfs(double dbfs);
     double thresholdDbfs() const;
     // One captured block. Ignored when not started.

@@ -20,9 +20,12 @@ std::optional<QChar> digitOf(int code) {
 }
 } // namespace
 
+static_assert(DtmfReception::thresholdDbfs(DtmfLogState::kDefaultThreshold) ==
+              dtmf::DtmfDecoder::kDefaultThresholdDbfs);
+
 DtmfReception::DtmfReception(DtmfLogState& state, Params& params, Services services)
     : s_(state), params_(params), services_(services) {
-    decoder_.setThresholdDbfs(thresholdDbfs(s_.threshold.value));
+    showThreshold();
     decoder_.onDigit = [this](char digit) { ChiffreDTMFRecu(digit); };
 }
 
@@ -90,13 +93,24 @@ void DtmfReception::CheckDTMF_Click(bool checked) {
         wantCapture(checked);
 }
 
+QString DtmfReception::thresholdToolTip(int slider) {
+    return QStringLiteral("Niveau minimal de chaque tonalité : ") +
+           QString::number(thresholdDbfs(slider)) + QStringLiteral(" dBFS");
+}
+
+void DtmfReception::showThreshold() {
+    auto& t = s_.threshold;
+    s_.thresholdLabel =
+        QStringLiteral("Seuil : ") + QString::number(t.value) + QStringLiteral("dB");
+    t.toolTip = thresholdToolTip(t.value);
+    decoder_.setThresholdDbfs(thresholdDbfs(t.value));
+}
+
 void DtmfReception::SeuilDTMF2_Change(int value) {
     auto& t = s_.threshold;
     t.value = std::clamp(value, t.min, t.max);
-    s_.thresholdLabel =
-        QStringLiteral("Seuil : ") + QString::number(t.value) + QStringLiteral("dB");
     params_.set(kThresholdParam, QString::number(t.value));
-    decoder_.setThresholdDbfs(thresholdDbfs(t.value));
+    showThreshold();
 }
 
 void DtmfReception::selectRow(int row) {

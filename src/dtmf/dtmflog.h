@@ -55,8 +55,14 @@ public:
     // zeros.
     static QString stamp(const QDateTime& when);
     // The decoder's threshold for a slider position: the minimum level of
-    // each tone, dBFS.
-    static double thresholdDbfs(int slider) { return slider - 30.0; }
+    // each tone, dBFS. 0 (a noisy channel) takes tones from -35 dBFS, the
+    // range the standard asks (+3 to -31 dBm0); -20 (a weak receiver) from
+    // -55 dBFS, below the standard's weakest (-50 dBm0, -53 dBFS); the
+    // default -10 is the receiver's own -45 dBFS.
+    static constexpr double thresholdDbfs(int slider) { return slider - 35.0; }
+    // "Niveau minimal de chaque tonalité : -45 dBFS": the tooltip of the
+    // slider and its label.
+    static QString thresholdToolTip(int slider);
     const dtmf::DtmfDecoder& decoder() const { return decoder_; }
 
 private:
@@ -71,6 +77,8 @@ private:
     bool onAir_ = false;
     std::optional<qint64> lastDigitMs_;
     void selectRow(int row);
+    // The slider's texts and the decoder's threshold, from its value.
+    void showThreshold();
 };
 
 } // namespace ondrix

@@ -24,9 +24,13 @@ struct DtmfLogState {
     Colour indicator = kIndicatorOff;
     // CheckDTMF "Activer le décodage".
     bool decoding = false;
-    // SeuilDTMF2 and lblSeuil: the decoder's threshold, dB above its floor.
-    SliderState threshold{-20, 0, 0, true, {}};
-    QString thresholdLabel = QStringLiteral("Seuil : 0dB");
+    // SeuilDTMF2 and lblSeuil: the decoder's threshold, 1 dB a step. The
+    // level each tone must pass (DtmfReception::thresholdDbfs) is the
+    // tooltip of both. Without a saved value: the middle of the slider.
+    static constexpr int kDefaultThreshold = -10;
+    SliderState threshold{-20, 0, kDefaultThreshold, true,
+                          QStringLiteral("Niveau minimal de chaque tonalité : -45 dBFS")};
+    QString thresholdLabel = QStringLiteral("Seuil : -10dB");
     // TimerRXDTMF: turns the indicator green again.
     TimerState indicatorTimer{false, 1500};
 

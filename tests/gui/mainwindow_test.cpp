@@ -1491,8 +1491,18 @@ TEST_F(MainWindowTest, TheDtmfLogListsEachDigitBesideItsTime) {
 
 TEST_F(MainWindowTest, TheDtmfThresholdSliderShowsItsValue) {
     click("TabS24");
-    EXPECT_EQ(text("lblSeuil"), "Seuil : 0dB");
+    // The slider's step on the label; the level it stands for in the tooltip
+    // of both.
+    const auto tips = [this] {
+        return std::pair{widget<QSlider>("SeuilDTMF2").toolTip(),
+                         widget<QLabel>("lblSeuil").toolTip()};
+    };
+    EXPECT_EQ(text("lblSeuil"), "Seuil : -10dB");
+    const QString atDefault = QStringLiteral("Niveau minimal de chaque tonalité : -45 dBFS");
+    EXPECT_EQ(tips(), std::pair(atDefault, atDefault));
     widget<QSlider>("SeuilDTMF2").setValue(-18);
     EXPECT_EQ(text("lblSeuil"), "Seuil : -18dB");
+    const QString moved = QStringLiteral("Niveau minimal de chaque tonalité : -53 dBFS");
+    EXPECT_EQ(tips(), std::pair(moved, moved));
     EXPECT_EQ(presenter.params().get(46), "-18");
 }

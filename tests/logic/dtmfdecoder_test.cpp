@@ -5,16 +5,20 @@
 // after resampling to 8 kHz (see SignalBuilder::noisePowerFor).
 
 #include "dtmf/dtmfdecoder.h"
+#include "dtmf/dtmflog.h"
 
 #include "support/dtmfsignals.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+using ondrix::DtmfLogState;
+using ondrix::DtmfReception;
 using ondrix::dtmf::DtmfDecoder;
 using namespace ondrix::test;
 
@@ -158,21 +162,23 @@ TEST(DtmfDecoder, BurstsOf23MsAreNeverTakenAnd40MsAlwaysAre) {
     }
 }
 
-TEST(DtmfDecoder, ThresholdDefaultsToMinus30Dbfs) {
+TEST(DtmfDecoder, ThresholdDefaultsToTheReceiversOwnMinus45Dbfs) {
     DtmfDecoder decoder;
-    EXPECT_DOUBLE_EQ(decoder.thresholdDbfs(), -30.0);
+    EXPECT_DOUBLE_EQ(decoder.thresholdDbfs(), -45.0);
     decoder.setThresholdDbfs(-44.0);
     EXPECT_DOUBLE_EQ(decoder.thresholdDbfs(), -44.0);
 }
 
-// Each tone 3 dB above the threshold is taken, 3 dB below is not, at both
-// ends of the operator's range (slider -20..0: -50..-30 dBFS).
+// Each tone 3 dB above the threshold is taken, 3 dB below is not: at the
+// default and at both ends of the operator's slider.
 TEST(DtmfDecoder, TonesAreTaken3DbAboveTheThresholdAndNot3DbBelow) {
     struct ThresholdCase {
         double thresholdDbfs;
         bool setExplicitly;
     };
-    for (const ThresholdCase c : {ThresholdCase{-30.0, false}, ThresholdCase{-50.0, true}}) {
+    for (const ThresholdCase c : {ThresholdCase{DtmfDecoder::kDefaultThresholdDbfs, false},
+                                  ThresholdCase{DtmfReception::thresholdDbfs(0), true},
+                                  ThresholdCase{DtmfReception::thresholdDbfs(-20), true}}) {
         for (double marginDb : {+3.0, -3.0}) {
             DtmfBurst burst;
             burst.lowDbfs = burst.highDbfs = c.thresholdDbfs + marginDb;
@@ -188,7 +194,7 @@ TEST(DtmfDecoder, TonesAreTaken3DbAboveTheThresholdAndNot3DbBelow) {
 TEST(DtmfDecoder, ThresholdChangedWhileRunningAppliesToWhatFollows) {
     const int rate = 22050;
     DtmfBurst quiet;
-    quiet.lowDbfs = quiet.highDbfs = -45.0;
+    quiet.lowDbfs = quiet.highDbfs = -50.0;
     const Samples tones = keySequence(rate, "5", quiet).mono();
     DtmfDecoder decoder;
     std::string found;
@@ -197,9 +203,98 @@ TEST(DtmfDecoder, ThresholdChangedWhileRunningAppliesToWhatFollows) {
     auto feed = [&decoder](std::span<const std::int16_t> block) { decoder.feed(block); };
     feedInCaptureBlocks(tones, rate, 1, feed);
     EXPECT_EQ(found, "");
-    decoder.setThresholdDbfs(-50.0);
+    decoder.setThresholdDbfs(-55.0);
     feedInCaptureBlocks(tones, rate, 1, feed);
     EXPECT_EQ(found, "5");
+}
+
+// The bursts of the range tape the decoder takes, by level (dBm0), fed in
+// 5 ms blocks so that each digit is told apart by when it comes: during its
+// burst or the silence after it. Any other digit, or a second one for a
+// burst, is kept in `stray`.
+std::vector<int> rangeTapeLevelsTaken(double thresholdDbfs, std::string& stray) {
+    const int rate = 22050;
+    const double leadMs = 200.0;
+    DtmfDecoder decoder;
+    decoder.setThresholdDbfs(thresholdDbfs);
+    EXPECT_TRUE(decoder.start(rate, 1));
+    const Samples tape = RangeTape::build(rate, leadMs).mono();
+    std::vector<bool> taken(RangeTape::kBursts, false);
+    std::size_t fed = 0;
+    decoder.onDigit = [&](char digit) {
+        const double ms = 1000.0 * static_cast<double>(fed) / rate - leadMs;
+        const auto burst = static_cast<int>(std::floor(ms / RangeTape::kPeriodMs));
+        if (digit != RangeTape::kDigit || burst < 0 || burst >= RangeTape::kBursts ||
+            taken[static_cast<std::size_t>(burst)])
+            stray += digit;
+        else
+            taken[static_cast<std::size_t>(burst)] = true;
+    };
+    const std::size_t step = static_cast<std::size_t>(rate) / 200;
+    while (fed < tape.size()) {
+        const std::size_t n = std::min(step, tape.size() - fed);
+        fed += n;
+        decoder.feed(std::span<const std::int16_t>(tape.data() + fed - n, n));
+    }
+    std::vector<int> levels;
+    for (int i = 0; i < RangeTape::kBursts; ++i)
+        if (taken[static_cast<std::size_t>(i)])
+            levels.push_back(RangeTape::levelDbm0(i));
+    return levels;
+}
+
+// The dynamic-range procedure of the DTMF test tape (digit 1 in 50 ms
+// bursts, both tones from +3 down to -50 dBm0 in 1 dB steps), at the slider's
+// default and at both its ends: every burst from the top, clipped at full
+// scale, down to 1 dB above the floor is taken, none 1 dB below it or lower
+// (the burst right at it may go either way). The standard asks at least 35
+// of the 54.
+TEST(DtmfDecoder, TheRangeTapeIsTakenFromItsTopDownToTheFloor) {
+    struct RangeCase {
+        const char* name;
+        int slider;
+        int lowestTakenDbm0;
+    };
+    const RangeCase cases[] = {
+        {"default", DtmfLogState::kDefaultThreshold, -41},
+        {"noisy channel end", 0, -31},
+        {"weak receiver end", -20, RangeTape::kBottomDbm0},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double floorDbfs = DtmfReception::thresholdDbfs(c.slider);
+        std::string stray;
+        const std::vector<int> levels = rangeTapeLevelsTaken(floorDbfs, stray);
+        EXPECT_EQ(stray, "");
+        ASSERT_FALSE(levels.empty());
+        EXPECT_EQ(levels.front(), RangeTape::kTopDbm0);
+        // Taken without a gap down to the lowest expected, then at most the
+        // burst at the floor itself.
+        std::vector<int> expected;
+        for (int dbm0 = RangeTape::kTopDbm0; dbm0 >= c.lowestTakenDbm0; --dbm0)
+            expected.push_back(dbm0);
+        std::vector<int> expectedWithBoundary = expected;
+        if (c.lowestTakenDbm0 > RangeTape::kBottomDbm0)
+            expectedWithBoundary.push_back(c.lowestTakenDbm0 - 1);
+        EXPECT_TRUE(levels == expected || levels == expectedWithBoundary)
+            << "lowest taken " << levels.back() << " dBm0 of " << levels.size();
+        EXPECT_GE(levels.size(), 35u) << "bursts taken";
+        // As captured: the same count in 60 ms blocks, at any rate.
+        for (const CaptureFormat f : {kMono8k, kMono22k, kStereo48k}) {
+            const std::string found = decode(RangeTape::build(f.rate), f.channels, floorDbfs, true);
+            EXPECT_EQ(found, std::string(levels.size(), RangeTape::kDigit)) << f;
+        }
+    }
+}
+
+// The tape's top level, +3 dBm0 a tone: the pair's sum clips at full scale,
+// and every key is still taken (the receiver has no ceiling; clipping
+// first loses keys about 5 dB higher).
+TEST_P(DtmfCaptureFormats, EveryKeyIsTakenAtPlus3Dbm0ThoughClipped) {
+    const CaptureFormat f = GetParam();
+    DtmfBurst burst{.onMs = RangeTape::kBurstMs, .offMs = RangeTape::kBurstMs};
+    burst.lowDbfs = burst.highDbfs = dbm0ToDbfs(RangeTape::kTopDbm0);
+    EXPECT_EQ(decode(keySequence(f.rate, kAllKeys, burst), f.channels), kAllKeys);
 }
 
 // Two 20 ms halves of one tone, with the station going on the air between

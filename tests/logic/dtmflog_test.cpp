@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace ondrix;
@@ -146,21 +148,29 @@ TEST_F(DtmfLogTest, DecodingOffLeavesTheIndicatorAsItIsAndStillLogs) {
     EXPECT_EQ(log.indicator, kIndicatorOff);
 }
 
+// The label shows the slider's step; the tooltip of both, the level each
+// tone must pass.
 TEST_F(DtmfLogTest, TheThresholdSliderShowsAndSetsTheDecodersFloor) {
-    EXPECT_EQ(log.thresholdLabel, "Seuil : 0dB");
-    EXPECT_DOUBLE_EQ(p.dtmf().decoder().thresholdDbfs(), -30.0);
+    EXPECT_EQ(log.threshold.value, -10);
+    EXPECT_EQ(log.thresholdLabel, "Seuil : -10dB");
+    EXPECT_EQ(log.threshold.toolTip, "Niveau minimal de chaque tonalité : -45 dBFS");
+    EXPECT_DOUBLE_EQ(p.dtmf().decoder().thresholdDbfs(), -45.0);
     const struct {
         int moved, value;
-        const char* label;
+        const char *label, *toolTip;
         double dbfs;
-    } cases[] = {{-18, -18, "Seuil : -18dB", -48.0},
-                 {-20, -20, "Seuil : -20dB", -50.0},
-                 {-35, -20, "Seuil : -20dB", -50.0},
-                 {4, 0, "Seuil : 0dB", -30.0}};
+    } cases[] = {
+        {-18, -18, "Seuil : -18dB", "Niveau minimal de chaque tonalité : -53 dBFS", -53.0},
+        {-20, -20, "Seuil : -20dB", "Niveau minimal de chaque tonalité : -55 dBFS", -55.0},
+        {-35, -20, "Seuil : -20dB", "Niveau minimal de chaque tonalité : -55 dBFS", -55.0},
+        {4, 0, "Seuil : 0dB", "Niveau minimal de chaque tonalité : -35 dBFS", -35.0},
+        {-10, -10, "Seuil : -10dB", "Niveau minimal de chaque tonalité : -45 dBFS", -45.0},
+    };
     for (const auto& c : cases) {
         p.execute(cmd::SeuilDTMF2_Change{c.moved});
         EXPECT_EQ(log.threshold.value, c.value);
         EXPECT_EQ(log.thresholdLabel, c.label);
+        EXPECT_EQ(log.threshold.toolTip, QString::fromUtf8(c.toolTip));
         EXPECT_EQ(p.params().get(46), QString::number(c.value));
         EXPECT_DOUBLE_EQ(p.dtmf().decoder().thresholdDbfs(), c.dbfs);
     }
@@ -185,7 +195,8 @@ TEST_F(DtmfLogTest, DecodingKeepsTheCaptureRunningWithoutTheRecorder) {
     EXPECT_TRUE(input.isRunning());
 
     // Another input chosen on the "Audio" page: the decoder moves to it.
-    EXPECT_EQ(input.device, "carte_usb");
+    // None chosen yet: the system's default.
+    EXPECT_EQ(input.device, "");
     p.execute(cmd::ComboAudioIN_Change{1});
     EXPECT_EQ(input.device, "interne");
     EXPECT_EQ(input.starts, 2);
@@ -253,17 +264,24 @@ TEST_F(DtmfHeardTest, EverySixteenDigitsAreLoggedWithOrWithoutTheRecorder) {
 TEST_F(DtmfHeardTest, TheSwitchAndTheThresholdDecideWhatIsLogged) {
     hear(digits("1"));
     EXPECT_FALSE(input.isRunning());
+    // Tones 3 dB either side of the floor: the default's first (the slider
+    // untouched), then both ends'.
     const struct {
-        int slider;
+        std::optional<int> slider;
         double dbfs;
         bool found;
-    } cases[] = {{0, -27.0, true}, {0, -33.0, false}, {-20, -47.0, true}, {-20, -53.0, false}};
+    } cases[] = {
+        {std::nullopt, -42.0, true}, {std::nullopt, -48.0, false}, {0, -32.0, true},
+        {0, -38.0, false},           {-20, -52.0, true},           {-20, -58.0, false},
+    };
     p.execute(cmd::CheckDTMF_Click{true});
     for (const auto& c : cases) {
-        p.execute(cmd::SeuilDTMF2_Change{c.slider});
+        if (c.slider)
+            p.execute(cmd::SeuilDTMF2_Change{*c.slider});
         const auto before = log.digits.size();
         hear(digits("7", c.dbfs));
-        EXPECT_EQ(log.digits.size() - before, c.found ? 1 : 0) << c.slider << " " << c.dbfs;
+        EXPECT_EQ(log.digits.size() - before, c.found ? 1 : 0)
+            << c.slider.value_or(log.threshold.value) << " " << c.dbfs;
     }
 }
 
@@ -299,6 +317,7 @@ TEST_F(DtmfHeardTest, ALostInputIsSaidOnceAndDecodingResumesWhenItIsBack) {
 }
 
 TEST(DtmfSettings, SwitchAndThresholdComeBackFromTheFile) {
+    // p46 null: no Param46 line at all.
     const struct {
         const char *p45, *p46;
         bool decoding;
@@ -306,14 +325,18 @@ TEST(DtmfSettings, SwitchAndThresholdComeBackFromTheFile) {
         const char *saved45, *saved46;
     } cases[] = {
         {"1", "-18", true, -18, "1", "-18"}, {"0", "-5", false, -5, "0", "-5"},
-        {"", "", false, 0, "0", "0"},        {"oui", "-50", false, -20, "0", "-20"},
-        {"1", "abc", true, 0, "1", "0"},
+        {"", "", false, -10, "0", "-10"},    {"oui", "-50", false, -20, "0", "-20"},
+        {"1", "abc", true, -10, "1", "-10"}, {"1", nullptr, true, -10, "1", "-10"},
+        {"1", "0", true, 0, "1", "0"},
     };
     for (const auto& c : cases) {
         QTemporaryDir d;
         QFile f(d.filePath("parametres.ini"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("[Params]\nParam45=") + c.p45 + "\nParam46=" + c.p46 + "\n");
+        QByteArray text = QByteArray("[Params]\nParam45=") + c.p45 + "\n";
+        if (c.p46)
+            text += QByteArray("Param46=") + c.p46 + "\n";
+        f.write(text);
         f.close();
         FakeServices fs;
         MainPresenter q{fs.services()};
@@ -321,8 +344,13 @@ TEST(DtmfSettings, SwitchAndThresholdComeBackFromTheFile) {
         q.start();
         const DtmfLogState& s = q.state().dtmf;
         EXPECT_EQ(s.decoding, c.decoding) << c.p45;
-        EXPECT_EQ(s.threshold.value, c.threshold) << c.p46;
+        const char* p46 = c.p46 ? c.p46 : "(absent)";
+        EXPECT_EQ(s.threshold.value, c.threshold) << p46;
         EXPECT_EQ(s.thresholdLabel, "Seuil : " + QString::number(c.threshold) + "dB");
+        EXPECT_EQ(s.threshold.toolTip, QStringLiteral("Niveau minimal de chaque tonalité : ") +
+                                           QString::number(c.threshold - 35) + " dBFS")
+            << p46;
+        EXPECT_DOUBLE_EQ(q.dtmf().decoder().thresholdDbfs(), c.threshold - 35.0) << p46;
         // Decoding listens once start-up is over, recorder closed.
         EXPECT_EQ(fs.input.isRunning(), c.decoding);
         q.Form_Unload();

@@ -163,6 +163,42 @@ private:
     std::vector<double> signal_;
 };
 
+// Telephony levels: 0 dBm0 is a sine 3.14 dB below full scale.
+inline double dbm0ToDbfs(double dbm0) {
+    return dbm0 - 3.14;
+}
+
+// The dynamic-range procedure of the usual DTMF test tape: digit 1 in 50 ms
+// bursts with 50 ms of silence after each, both tones at the same level,
+// from +3 dBm0 down to -50 dBm0 in 1 dB steps. At the top the pair's sum
+// goes past full scale and is clipped, as it would be on a 16-bit input.
+struct RangeTape {
+    static constexpr int kTopDbm0 = 3;
+    static constexpr int kBottomDbm0 = -50;
+    static constexpr int kBursts = kTopDbm0 - kBottomDbm0 + 1;
+    static constexpr char kDigit = '1';
+    static constexpr double kBurstMs = 50.0;
+    static constexpr double kPeriodMs = 100.0;
+
+    // Burst `i` (0: the first, the loudest).
+    static constexpr int levelDbm0(int i) { return kTopDbm0 - i; }
+
+    // The tape after `leadMs` of silence, with `tailMs` of silence after it.
+    static SignalBuilder build(int rate, double leadMs = 200.0, double tailMs = 300.0) {
+        SignalBuilder signal(rate);
+        signal.silence(leadMs);
+        for (int i = 0; i < kBursts; ++i) {
+            const double dbfs = dbm0ToDbfs(levelDbm0(i));
+            signal.pair(kDigit, {.onMs = kBurstMs,
+                                 .offMs = kPeriodMs - kBurstMs,
+                                 .lowDbfs = dbfs,
+                                 .highDbfs = dbfs});
+        }
+        signal.silence(tailMs);
+        return signal;
+    }
+};
+
 // A 60 ms capture block at `rate`, in frames.
 inline std::size_t captureBlockFrames(int rate) {
     return static_cast<std::size_t>(rate) * 60 / 1000;
@@ -178,6 +214,14 @@ void feedInCaptureBlocks(const Samples& samples, int rate, int channels, Feed&& 
         feed(std::span<const std::int16_t>(samples.data() + pos, n));
     }
 }
+
+// Music from a fixed seed, mono at `rate`, its peak at `peakDbfs`: a band at
+// 120 beats a minute playing a bass line, held chords and a melody (notes
+// of the equal-tempered scale with harmonics, vibrato and envelopes) over
+// drums (kick, snare, hi-hat). Chord tones, their harmonics and the melody
+// put pairs of partials into both DTMF groups, as real music does.
+// Defined in dtmfsignals.cpp.
+Samples synthesiseMusic(int rate, double seconds, unsigned seed, double peakDbfs = -1.0);
 
 // Speech: a language's text read by one of espeak-ng's voices, at
 // espeak-ng's rate (speechRate()). Defined in dtmfsignals.cpp.

@@ -136,6 +136,8 @@ void DtmfPage::drawLog(const DtmfLogState& log) {
     decodingBox_->setChecked(log.decoding);
     renderSlider(thresholdSlider_, log.threshold);
     setPanelText(thresholdLabel_, log.thresholdLabel);
+    // The label shows the slider's step; both say the level it stands for.
+    thresholdLabel_->setToolTip(log.threshold.toolTip);
 }
 
 void DtmfPage::draw(const StationState& state, Features changed) {
