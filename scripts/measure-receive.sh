@@ -6,6 +6,9 @@
 #   DTMF and recording at 22050 Hz mono, over 60 s, from /proc/PID/stat;
 #   the capture chain, the append, the spectrum step and its drawing, and
 #   the DTMF decoder (Google Benchmark);
+#   the event loop's longest gaps (max and p99) with the station listening,
+#   recording and sending, before, during and after 10 s of the sound server
+#   frozen (SIGSTOP), from bench/server_freeze;
 #   with --long, ten minutes of recording at 96 kHz stereo from the null
 #   sink, without and with a 500 ms stall of the event loop every minute.
 # Usage: scripts/measure-receive.sh [BUILD_DIR] [--long]
@@ -92,6 +95,9 @@ for b in spectrum_step spectrum_draw dtmf_decode; do
     "$build/bench/$b" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true |
         grep -E 'median'
 done
+
+# Exits 2 when a gap passed 50 ms: the figures are printed all the same.
+"$build/bench/server_freeze" 10 | grep -E '^(server_freeze:|phase |before |frozen |after )' || true
 
 if [ $long = 1 ]; then
     "$build/bench/capture_run" --seconds 600 | grep -E '^(capture_run|frames|overruns)'

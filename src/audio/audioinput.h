@@ -16,7 +16,9 @@ class AudioInput {
 public:
     virtual ~AudioInput() = default;
     // Opens `device` (an id from SoundDevices; empty: the system's default)
-    // for 16-bit capture. False when it cannot, problem() saying why.
+    // for 16-bit capture, without waiting for the sound server: false only
+    // when it fails at once (problem() saying why); a server that does not
+    // answer within its patience makes failed() true later.
     virtual bool start(const QString& device, int rate, int channels) = 0;
     // Closes the device; what the FIFO holds is dropped.
     virtual void stop() = 0;
@@ -25,6 +27,11 @@ public:
     virtual qint64 available() const = 0;
     // Takes up to `count` values, oldest first; returns how many.
     virtual qint64 read(qint16* into, qint64 count) = 0;
+    // When the next value read() gives was heard at the input, in the
+    // milliseconds of Clock::monotonicMs (std::chrono::steady_clock): the
+    // station's own sending is told apart by when a block was heard, not by
+    // when it was read. Meaningful while available() > 0.
+    virtual qint64 nextCapturedMs() const = 0;
     // Values dropped since start() because the FIFO was full.
     virtual quint64 droppedValues() const = 0;
     // The input was lost since start() (sound server gone, device unplugged).
@@ -48,10 +55,16 @@ public:
     // In the system's order.
     virtual QList<SoundDevice> inputs() const = 0;
     virtual QList<SoundDevice> outputs() const = 0;
+    // The ids of the system's default input and output (what an empty id
+    // stands for); empty when not known.
+    virtual QString defaultInput() const = 0;
+    virtual QString defaultOutput() const = 0;
     // Everything the station plays (files, speech, tones) goes to `id` from
-    // the next sound on; empty: the system's default output.
+    // the next sound on; empty: the system's default output. A named output
+    // that is absent plays nothing: the sound fails rather than go elsewhere.
     virtual void useOutput(const QString& id) = 0;
-    // The lists changed (a card plugged in or out). Called on the event loop.
+    // The lists or the defaults changed (a card plugged in or out). Called on
+    // the event loop.
     std::function<void()> onChanged;
 };
 

@@ -26,59 +26,63 @@ template <typename Info> SoundDevice deviceOf(const Info& info) {
 
 } // namespace
 
+// What the server lists and names as its defaults.
+struct DeviceSnapshot {
+    QList<SoundDevice> inputs;
+    QList<SoundDevice> outputs;
+    QString defaultInput;
+    QString defaultOutput;
+    bool operator==(const DeviceSnapshot&) const = default;
+};
+
 struct PulseSoundDevices::Impl {
     explicit Impl(PulseSoundDevices* owner) : q(owner) {
+        pulse.setStateCallback(&Impl::onState, this);
         retry.setSingleShot(true);
         retry.setInterval(kRetryMs);
-        QObject::connect(&retry, &QTimer::timeout, owner, [this] { reconnect(); });
+        QObject::connect(&retry, &QTimer::timeout, owner, [this] { lookAgain(); });
     }
 
-    PulseSoundDevices* q;
+    // First: the libpulse thread ends last.
     PulseConnection pulse;
+    PulseSoundDevices* q;
     QTimer retry;
 
     // The event loop's.
-    QList<SoundDevice> inputs;
-    QList<SoundDevice> outputs;
+    DeviceSnapshot known;
 
-    // The libpulse thread's, its lock held: the lists being read, and the
-    // last ones read whole since the connection began.
+    // The libpulse thread's, its lock held: the lists being read, and what
+    // has been read whole since the connection began.
     QList<SoundDevice> readingIn;
     QList<SoundDevice> readingOut;
-    QList<SoundDevice> listedIn;
-    QList<SoundDevice> listedOut;
+    DeviceSnapshot listed;
     bool haveIn = false;
     bool haveOut = false;
-    bool gone = false;
+    bool haveServer = false;
 
     // ------------------------------------------------ libpulse thread
 
-    static void onState(pa_context* c, void* self) {
+    static void onState(pa_context* c, pa_context_state_t state, void* self) {
         auto* d = static_cast<Impl*>(self);
-        switch (pa_context_get_state(c)) {
-        case PA_CONTEXT_READY:
+        if (state == PA_CONTEXT_READY) {
             pa_context_set_subscribe_callback(c, &Impl::onEvent, d);
-            release(
-                pa_context_subscribe(c,
-                                     static_cast<pa_subscription_mask_t>(
-                                         PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE),
-                                     nullptr, nullptr));
+            release(pa_context_subscribe(
+                c,
+                static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
+                                                    PA_SUBSCRIPTION_MASK_SOURCE |
+                                                    PA_SUBSCRIPTION_MASK_SERVER),
+                nullptr, nullptr));
             askOutputs(c, d);
             askInputs(c, d);
-            break;
-        case PA_CONTEXT_FAILED:
-        case PA_CONTEXT_TERMINATED:
-            d->gone = true;
+            askServer(c, d);
+        } else if (!PA_CONTEXT_IS_GOOD(state)) {
             QMetaObject::invokeMethod(
                 d->q, [d] { d->lost(); }, Qt::QueuedConnection);
-            break;
-        default:
-            break;
         }
     }
 
-    // A device came, went or changed: the whole list is read again (the
-    // event loop's side tells whether it differs).
+    // A device came, went or changed, or the defaults moved: that part is
+    // read again whole (the event loop's side tells whether it differs).
     static void onEvent(pa_context* c, pa_subscription_event_type_t type, uint32_t, void* self) {
         auto* d = static_cast<Impl*>(self);
         const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
@@ -86,6 +90,8 @@ struct PulseSoundDevices::Impl {
             askOutputs(c, d);
         else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE)
             askInputs(c, d);
+        else if (facility == PA_SUBSCRIPTION_EVENT_SERVER)
+            askServer(c, d);
     }
 
     static void askOutputs(pa_context* c, Impl* d) {
@@ -94,70 +100,101 @@ struct PulseSoundDevices::Impl {
     static void askInputs(pa_context* c, Impl* d) {
         release(pa_context_get_source_info_list(c, &Impl::onSource, d));
     }
+    static void askServer(pa_context* c, Impl* d) {
+        release(pa_context_get_server_info(c, &Impl::onServer, d));
+    }
 
     // A list's answer comes whole, entry after entry then its end, before
     // the next list's.
     static void onSink(pa_context*, const pa_sink_info* info, int end, void* self) {
         auto* d = static_cast<Impl*>(self);
-        if (end < 0)
+        if (end < 0) {
             d->readingOut.clear();
-        else if (end == 0)
+        } else if (end == 0) {
             d->readingOut.append(deviceOf(*info));
-        else
-            d->listed(true, std::exchange(d->readingOut, {}));
+        } else {
+            d->listed.outputs = std::exchange(d->readingOut, {});
+            d->haveOut = true;
+            d->tell();
+        }
     }
 
     static void onSource(pa_context*, const pa_source_info* info, int end, void* self) {
         auto* d = static_cast<Impl*>(self);
-        if (end < 0)
+        if (end < 0) {
             d->readingIn.clear();
-        else if (end == 0) {
+        } else if (end == 0) {
             if (info->monitor_of_sink == PA_INVALID_INDEX)
                 d->readingIn.append(deviceOf(*info));
-        } else
-            d->listed(false, std::exchange(d->readingIn, {}));
+        } else {
+            d->listed.inputs = std::exchange(d->readingIn, {});
+            d->haveIn = true;
+            d->tell();
+        }
     }
 
-    void listed(bool isOutputs, const QList<SoundDevice>& list) {
-        (isOutputs ? listedOut : listedIn) = list;
-        (isOutputs ? haveOut : haveIn) = true;
+    static void onServer(pa_context*, const pa_server_info* info, void* self) {
+        auto* d = static_cast<Impl*>(self);
+        if (!info)
+            return;
+        d->listed.defaultInput = QString::fromUtf8(info->default_source_name);
+        d->listed.defaultOutput = QString::fromUtf8(info->default_sink_name);
+        d->haveServer = true;
+        d->tell();
+    }
+
+    // Hands what is known to the event loop, once all of it has come: the
+    // first lists arrive together, with one onChanged.
+    void tell() {
+        if (!haveIn || !haveOut || !haveServer)
+            return;
         QMetaObject::invokeMethod(
-            q, [this, isOutputs, list] { received(isOutputs, list); }, Qt::QueuedConnection);
+            q, [this, snapshot = listed] { received(snapshot); }, Qt::QueuedConnection);
     }
 
     // ------------------------------------------------ event loop
 
-    // Lock held.
-    bool begin() {
+    // Lock held. Begins a connection; returns at once.
+    void begin() {
         readingIn.clear();
         readingOut.clear();
-        haveIn = haveOut = gone = false;
-        QString why;
-        return pulse.begin(&Impl::onState, this, &why);
+        listed = {};
+        haveIn = haveOut = haveServer = false;
+        (void)pulse.ensure();
+        // Looked at again: a server that took the connection and says
+        // nothing is given up then, and looked for anew.
+        retry.start();
     }
 
-    void received(bool isOutputs, const QList<SoundDevice>& list) {
-        QList<SoundDevice>& mine = isOutputs ? outputs : inputs;
-        if (mine == list)
+    void received(const DeviceSnapshot& snapshot) {
+        if (known == snapshot)
             return;
-        mine = list;
+        known = snapshot;
         if (q->onChanged)
             q->onChanged();
     }
 
     void lost() {
-        const bool had = !inputs.isEmpty() || !outputs.isEmpty();
-        inputs.clear();
-        outputs.clear();
         retry.start();
-        if (had && q->onChanged)
-            q->onChanged();
+        received({});
     }
 
-    void reconnect() {
-        PulseConnection::Lock lock(pulse);
-        if (!begin())
-            retry.start();
+    void lookAgain() {
+        {
+            PulseConnection::Lock lock(pulse);
+            switch (pulse.state()) {
+            case PulseConnection::State::Ready:
+                return;
+            case PulseConnection::State::Connecting:
+                retry.start();
+                return;
+            case PulseConnection::State::Down:
+                begin();
+                break;
+            }
+        }
+        // Given up (frozen) or failed: nothing is known of it any more.
+        received({});
     }
 };
 
@@ -166,15 +203,7 @@ PulseSoundDevices::PulseSoundDevices(QObject* parent)
     if (!d->pulse.started())
         return;
     PulseConnection::Lock lock(d->pulse);
-    if (!d->begin()) {
-        d->retry.start();
-        return;
-    }
-    // The first lists at once: whoever made us reads them next.
-    (void)d->pulse.waitFor(QDeadlineTimer(PulseConnection::kPatienceMs),
-                           [&] { return (d->haveIn && d->haveOut) || d->gone; });
-    d->inputs = d->listedIn;
-    d->outputs = d->listedOut;
+    d->begin();
 }
 
 PulseSoundDevices::~PulseSoundDevices() {
@@ -186,11 +215,19 @@ PulseSoundDevices::~PulseSoundDevices() {
 }
 
 QList<SoundDevice> PulseSoundDevices::inputs() const {
-    return d->inputs;
+    return d->known.inputs;
 }
 
 QList<SoundDevice> PulseSoundDevices::outputs() const {
-    return d->outputs;
+    return d->known.outputs;
+}
+
+QString PulseSoundDevices::defaultInput() const {
+    return d->known.defaultInput;
+}
+
+QString PulseSoundDevices::defaultOutput() const {
+    return d->known.defaultOutput;
 }
 
 void PulseSoundDevices::useOutput(const QString& id) {

@@ -14,11 +14,15 @@
 
 namespace ondrix {
 
-// - The lists are read at construction (waiting at most
-//   PulseConnection::kPatienceMs for the server), then follow the server's
-//   notifications: onChanged comes from the event loop once they differ.
-// - Without a server, both lists are empty; the server is looked for again
-//   every kRetryMs, and its lists come back with it.
+// - Nothing waits for the server: the connection begins at construction and
+//   the lists (empty until then) come with it, then follow the server's
+//   notifications. onChanged comes from the event loop whenever the lists
+//   or the server's default devices differ from what was last told,
+//   including their first arrival.
+// - Without a server (none, or one that does not answer within
+//   PulseConnection::kPatienceMs), both lists and the defaults are empty;
+//   the server is looked for again every kRetryMs, and its lists come back
+//   with it.
 // - The inputs leave out the server's monitors of its outputs: what the
 //   station sends is no input of the radio's.
 class PulseSoundDevices : public QObject, public SoundDevices {
@@ -31,6 +35,8 @@ public:
 
     QList<SoundDevice> inputs() const override;
     QList<SoundDevice> outputs() const override;
+    QString defaultInput() const override;
+    QString defaultOutput() const override;
     // Hands `id` to routeOutput: the station knows what plays.
     void useOutput(const QString& id) override;
 

@@ -26,6 +26,13 @@ struct PushOutput::Impl {
         pump.setTimerType(Qt::PreciseTimer);
         pump.setInterval(kPumpIntervalMs);
         QObject::connect(&pump, &QTimer::timeout, owner, [this] { tick(); });
+        // The stream came up (on the libpulse thread): its first samples go
+        // now, not at the next pump. Posted to the output, so dropped if it
+        // is gone; a stopped sound's wake finds nothing to do.
+        sink.wake = [owner, this] {
+            QMetaObject::invokeMethod(
+                owner, [this] { tick(); }, Qt::QueuedConnection);
+        };
     }
 
     PushOutput* q;
@@ -49,6 +56,7 @@ struct PushOutput::Impl {
     qint64 tailWritten = 0; // silent frames written after the latest samples
     qint64 leadLeft = 0;    // silent frames still owed before the first
     qint64 leadFrames = 0;  // silent frames written before the first
+    bool opened = false;    // the stream has come up
     QString problem;
     bool ended = false;           // the source's last answer was kEnded
     bool waitingOnSource = false; // it had nothing to give when asked
@@ -70,6 +78,8 @@ struct PushOutput::Impl {
         format.setSampleRate(sampleRate);
         format.setChannelCount(std::min(channelCount, 2));
         format.setSampleFormat(QAudioFormat::Float);
+        // Returns at once: the stream comes up on the libpulse thread, and
+        // the pump writes once it takes samples.
         if (!sink.open(sampleRate, format.channelCount(), kSinkBufferMs, &problem))
             return false;
         source = std::move(from);
@@ -83,9 +93,10 @@ struct PushOutput::Impl {
         ended = false;
         waitingOnSource = false;
         allWritten = false;
+        opened = false;
         playing = true;
         sinceProgress.start();
-        feed(); // the first block now: the onset is not left to the next pump
+        feed(); // the first block now, should the stream be up already
         pump.start(kPumpIntervalMs);
         return true;
     }
@@ -182,8 +193,21 @@ struct PushOutput::Impl {
     void tick() {
         if (!playing)
             return;
-        if (sink.failed())
+        switch (sink.state()) {
+        case PulseStream::State::Failed:
             return fail(Failure::OutputStopped);
+        case PulseStream::State::Opening:
+            // The source is still asked (it may end meanwhile); the stream's
+            // own patience bounds the wait.
+            feed();
+            return;
+        case PulseStream::State::Ready:
+            if (!opened) {
+                opened = true;
+                sinceProgress.start(); // stalls count from here
+            }
+            break;
+        }
         feed();
         if (!playing)
             return;
@@ -208,9 +232,11 @@ struct PushOutput::Impl {
     }
 
     void fail(Failure failure) {
-        problem = failure == Failure::OutputStopped
-                      ? QStringLiteral("la sortie audio a cessé de fonctionner")
-                      : QStringLiteral("la sortie audio ne prend plus d'échantillons");
+        problem = failure == Failure::OutputStalled
+                      ? QStringLiteral("la sortie audio ne prend plus d'échantillons")
+                      : sink.problem();
+        if (problem.isEmpty())
+            problem = QStringLiteral("la sortie audio a cessé de fonctionner");
         halt();
         if (q->onFailed)
             q->onFailed(failure); // last: it may start the next sound

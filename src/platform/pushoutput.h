@@ -50,7 +50,7 @@ public:
     using Source = std::function<qsizetype(float* out, qsizetype maxFrames)>;
 
     enum class Failure {
-        OutputStopped, // the sound server went away or refused the stream
+        OutputStopped, // the sound server went away, froze or refused the stream
         OutputStalled, // the sink took no sample for kStallMs
     };
 
@@ -59,13 +59,20 @@ public:
     PushOutput(const PushOutput&) = delete;
     PushOutput& operator=(const PushOutput&) = delete;
 
-    // Ends the sound playing, if any (silently), opens the output set for
+    // Ends the sound playing, if any (silently), and opens the output set for
     // `channels` channels at `rate` Hz (fewer channels, mixed down, when it
-    // takes no more) and writes the source's first samples at once. False when
-    // there is no output or it refuses: nothing plays then, and problem()
-    // says why. `leadMs` of silence go out just before the source's first
-    // frame, whenever it comes: the transmitter keyed for the sound needs
-    // that long to switch over.
+    // takes no more), never waiting for the sound server: the stream comes
+    // up on the server's thread and the source's first samples are written
+    // as soon as it does. False at once when there is surely no output: an
+    // invalid format, the server known to be down (its last connection
+    // failed, was lost or did not answer; it is looked for again meanwhile,
+    // so a server that came back plays a later sound) or the named output
+    // known to be absent. Nothing plays then, and problem() says why. A
+    // stream not up within PulseConnection::kPatienceMs (a frozen server, a
+    // named output gone) ends the sound with onFailed(OutputStopped).
+    // `leadMs` of silence go out just before the source's first frame,
+    // whenever it comes: the transmitter keyed for the sound needs that long
+    // to switch over.
     bool start(int rate, int channels, Source source, int leadMs = 0);
     // Ends the sound at once; no callback follows.
     void stop();
@@ -80,9 +87,11 @@ public:
     // French, for the operator.
     QString problem() const;
     // The output the sounds started from now on play on (the server's name
-    // for it); empty: the default one. One that is not there when a sound
-    // starts gives way to the default one: an unplugged card must not
-    // silence the station.
+    // for it); empty: the server's default one. A named one is never traded
+    // for another: absent when a sound starts, the sound fails; unplugged
+    // during one, that sound fails (problem(): "sortie audio « … » absente").
+    // With the transmitter keyed, playing elsewhere would put a dead carrier
+    // on the air and the message in the room.
     void setOutputDevice(const QString& id);
     // Scales the samples written from now on (heard within kSinkBufferMs);
     // kept from sound to sound. 1.0 to start with.

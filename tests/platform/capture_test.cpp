@@ -4,6 +4,7 @@
 
 #include "platform/desktoplauncher.h"
 #include "platform/pulsecapture.h"
+#include "platform/pulseconnection.h"
 #include "platform/pulsesounddevices.h"
 #include "platform/pushoutput.h"
 
@@ -18,11 +19,15 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <numbers>
 #include <ostream>
@@ -54,12 +59,12 @@ std::vector<qint16> counting(qint16 from, qint64 count) {
 
 TEST(CaptureFifo, KeepsTheOrderAcrossTheEndOfItsBuffer) {
     CaptureFifo fifo;
-    fifo.reset(5, 2); // 10 values: every step below crosses the end at some point
+    fifo.reset(5, 2, 1000); // 10 values: every step below crosses the end at some point
     qint16 next = 0;
     qint16 expected = 0;
     for (int round = 0; round < 20; ++round) {
         const auto in = counting(next, 6);
-        fifo.write(in.data(), 6);
+        fifo.write(in.data(), 6, 0);
         next = static_cast<qint16>(next + 6);
         std::vector<qint16> out(10, -1);
         ASSERT_EQ(fifo.available(), 6);
@@ -74,36 +79,38 @@ TEST(CaptureFifo, KeepsTheOrderAcrossTheEndOfItsBuffer) {
 
 TEST(CaptureFifo, WhenFullDropsTheNewestWholeFramesAndCountsThem) {
     CaptureFifo fifo;
-    fifo.reset(4, 2);
+    fifo.reset(4, 2, 1000);
     const auto first = counting(0, 6);
-    fifo.write(first.data(), 6);
+    fifo.write(first.data(), 6, 0);
     // Room for one frame: of these three frames, the first goes in.
     const auto more = counting(100, 6);
-    fifo.write(more.data(), 6);
+    fifo.write(more.data(), 6, 0);
     EXPECT_EQ(fifo.available(), 8);
     EXPECT_EQ(fifo.dropped(), 4u);
     // Silence (a hole in what the server delivered) counts the same way.
-    fifo.write(nullptr, 2);
+    fifo.write(nullptr, 2, 0);
     EXPECT_EQ(fifo.dropped(), 6u);
 
     std::vector<qint16> out(8);
     ASSERT_EQ(fifo.read(out.data(), 8), 8);
     EXPECT_EQ(out, (std::vector<qint16>{0, 1, 2, 3, 4, 5, 100, 101}));
     // Room again: what comes now goes in, silence as zeros.
-    fifo.write(nullptr, 2);
+    fifo.write(nullptr, 2, 0);
     ASSERT_EQ(fifo.read(out.data(), 8), 2);
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[1], 0);
-    fifo.write(more.data(), 2);
+    fifo.write(more.data(), 2, 0);
     fifo.clear();
     EXPECT_EQ(fifo.available(), 0);
 }
 
 // The server's thread writes while the event loop's reads: nothing read is
-// out of order, and what is neither read nor waiting was counted as dropped.
+// out of order, what is neither read nor waiting was counted as dropped, and
+// the time given for each value read is the one its write was stamped with
+// (each value is its own index; at 1000 Hz mono a value is a millisecond).
 TEST(CaptureFifo, OneWriterAndOneReaderOnTwoThreads) {
     CaptureFifo fifo;
-    fifo.reset(256, 1);
+    fifo.reset(256, 1, 1000);
     constexpr int kBlocks = 500; // counted in 16 bits without wrapping
     constexpr int kBlock = 64;
     std::thread writer([&] {
@@ -111,15 +118,19 @@ TEST(CaptureFifo, OneWriterAndOneReaderOnTwoThreads) {
         for (int b = 0; b < kBlocks; ++b) {
             for (int i = 0; i < kBlock; ++i)
                 block[static_cast<size_t>(i)] = static_cast<qint16>(b * kBlock + i);
-            fifo.write(block.data(), kBlock);
+            fifo.write(block.data(), kBlock, static_cast<qint64>(b) * kBlock * 1000);
         }
     });
     qint64 taken = 0;
     int last = -1;
     bool ordered = true;
+    bool timed = true;
     std::vector<qint16> out(100);
     const auto drain = [&] {
+        const qint64 at = fifo.nextHeardUs();
         const qint64 n = fifo.read(out.data(), static_cast<qint64>(out.size()));
+        if (n > 0)
+            timed = timed && at == static_cast<qint64>(out[0]) * 1000;
         for (qint64 i = 0; i < n; ++i) {
             const int v = out[static_cast<size_t>(i)];
             // A drop skips ahead, never back.
@@ -136,7 +147,57 @@ TEST(CaptureFifo, OneWriterAndOneReaderOnTwoThreads) {
     writer.join();
     drain();
     EXPECT_TRUE(ordered);
+    EXPECT_TRUE(timed) << "a value read was given another write's time";
     EXPECT_EQ(taken + static_cast<qint64>(fifo.dropped()), static_cast<qint64>(kBlocks) * kBlock);
+}
+
+// Each write carries when its first frame was heard; a value read later is
+// timed from its own write, however long it waited, at the FIFO's rate.
+TEST(CaptureFifo, TimesEachValueFromTheWriteItCameIn) {
+    CaptureFifo fifo;
+    fifo.reset(6, 2, 1000); // a frame a millisecond; 12 values, crossed below
+    EXPECT_EQ(fifo.nextHeardUs(), 0) << "a time before anything was written";
+    struct Step {
+        qint64 read;     // values taken before looking (0: none)
+        qint64 expected; // the next value's time then
+    };
+    const auto check = [&](const char* what, const std::vector<Step>& steps) {
+        SCOPED_TRACE(what);
+        std::vector<qint16> out(12);
+        for (const Step& step : steps) {
+            ASSERT_EQ(fifo.read(out.data(), step.read), step.read);
+            EXPECT_EQ(fifo.nextHeardUs(), step.expected) << "after reading " << step.read;
+        }
+    };
+    const auto values = counting(0, 12);
+    // Two writes apart in time (a delivery late, or values dropped between).
+    fifo.write(values.data(), 6, 100'000);
+    fifo.write(values.data(), 4, 500'000);
+    check("two writes", {{0, 100'000}, {4, 102'000}, {2, 500'000}, {2, 501'000}});
+    // Nothing waits: where the last write would have gone on.
+    check("drained", {{2, 502'000}});
+
+    // Round the end of the buffer, a hole (silence) keeps the clock.
+    fifo.write(values.data(), 8, 600'000);
+    fifo.write(nullptr, 2, 604'000);
+    fifo.write(values.data(), 2, 605'000);
+    check("across the end", {{6, 603'000}, {2, 604'000}, {2, 605'000}});
+
+    // A write dropped whole (no room) leaves no time behind; the next one
+    // kept brings its own.
+    fifo.clear();
+    fifo.write(values.data(), 12, 700'000);
+    fifo.write(values.data(), 4, 800'000);
+    EXPECT_EQ(fifo.dropped(), 4u);
+    check("full", {{12, 706'000}});
+    fifo.write(values.data(), 2, 900'000);
+    check("after the drop", {{0, 900'000}, {2, 901'000}});
+
+    // What a clear dropped is not timed either.
+    fifo.write(values.data(), 4, 950'000);
+    fifo.clear();
+    fifo.write(values.data(), 2, 990'000);
+    check("after a clear", {{0, 990'000}});
 }
 
 // ------------------------------------------------------------ helpers
@@ -217,6 +278,16 @@ class PluggedSink {
 public:
     PluggedSink()
         : name_(QStringLiteral("ondrix_test_card_%1").arg(QCoreApplication::applicationPid())) {
+        plug();
+    }
+    ~PluggedSink() { unplug(); }
+    PluggedSink(const PluggedSink&) = delete;
+    PluggedSink& operator=(const PluggedSink&) = delete;
+
+    // Plugged in again, under the same name.
+    void plug() {
+        if (!module_.isEmpty())
+            return;
         QProcess pactl;
         pactl.start(QStringLiteral("pactl"),
                     {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
@@ -224,10 +295,6 @@ public:
         if (pactl.waitForFinished(10000) && pactl.exitCode() == 0)
             module_ = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
     }
-    ~PluggedSink() { unplug(); }
-    PluggedSink(const PluggedSink&) = delete;
-    PluggedSink& operator=(const PluggedSink&) = delete;
-
     bool plugged() const { return !module_.isEmpty(); }
     QString name() const { return name_; }
     QString monitor() const { return name_ + QStringLiteral(".monitor"); }
@@ -356,13 +423,10 @@ TEST_P(CaptureRefusal, StartSaysWhy) {
     EXPECT_TRUE(capture.problem().isEmpty()) << text(capture.problem());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Refusals, CaptureRefusal,
-    ::testing::Values(Refusal{"ondrix_no_such_input", 48000, 1,
-                              "périphérique d'entrée introuvable : ondrix_no_such_input"},
-                      Refusal{"", 0, 1, "format de son invalide"},
-                      Refusal{"", 48000, 0, "format de son invalide"}),
-    [](const auto& p) { return "case" + std::to_string(p.index); });
+INSTANTIATE_TEST_SUITE_P(Refusals, CaptureRefusal,
+                         ::testing::Values(Refusal{"", 0, 1, "format de son invalide"},
+                                           Refusal{"", 48000, 0, "format de son invalide"}),
+                         [](const auto& p) { return "case" + std::to_string(p.index); });
 
 // The operator's chosen input unplugged: lost, not silently replaced.
 TEST_F(RigTest, ANamedInputUnpluggedIsLost) {
@@ -377,6 +441,80 @@ TEST_F(RigTest, ANamedInputUnpluggedIsLost) {
     EXPECT_EQ(text(capture.problem()), "le périphérique d'entrée a disparu");
     EXPECT_TRUE(capture.isRunning());
     EXPECT_GT(capture.available(), 0) << "what came before the loss is gone";
+}
+
+// The operator's chosen input absent: the start does not wait to find out;
+// the capture fails then, saying which, and works once the input is there.
+TEST_F(RigTest, ANamedInputAbsentFailsAndCapturesOnceItIsThere) {
+    PluggedSink card;
+    ASSERT_TRUE(card.plugged());
+    card.unplug();
+    PulseCapture capture;
+    ASSERT_TRUE(capture.start(card.monitor(), 48000, 1)) << text(capture.problem());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capture.failed(); }, 5000));
+    EXPECT_EQ(text(capture.problem()),
+              "périphérique d'entrée introuvable : " + text(card.monitor()));
+    EXPECT_TRUE(capture.isRunning());
+
+    card.plug();
+    ASSERT_TRUE(card.plugged());
+    ASSERT_TRUE(capture.start(card.monitor(), 48000, 1)) << text(capture.problem());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capture.available() > 0; }, 3000));
+    EXPECT_FALSE(capture.failed()) << text(capture.problem());
+}
+
+// The station tells its own sending from another's by when a block was heard.
+// A reader held up for 1.5 s (the FIFO holds 4 s) still learns when the tone
+// in a block was played, not when the block was read.
+TEST_F(RigTest, CaptureTimesAreWhenTheSoundWasHeardNotWhenItWasRead) {
+    constexpr int kRate = 22050;
+    constexpr qint64 kBlock = kRate * 60 / 1000;
+    // The capture's own latency and the output's coming up are well within it.
+    constexpr qint64 kSlackMs = 250;
+    const auto nowMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    PulseCapture capture;
+    ASSERT_TRUE(capture.start(QString(), kRate, 1)) << text(capture.problem());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.available() > 0; }, 3000));
+    std::vector<qint16> before;
+    takeAll(capture, before);
+
+    PushOutput output;
+    const qint64 startedMs = nowMs();
+    ASSERT_TRUE(playTone(output, 0.3));
+    const qint64 drainedMs = nowMs();
+    QTest::qWait(1500); // not read meanwhile
+
+    std::vector<qint16> block(static_cast<size_t>(kBlock));
+    qint64 firstMs = -1;
+    qint64 lastMs = -1;
+    qint64 blocks = 0;
+    qint64 onsetMs = -1;
+    while (capture.available() >= kBlock) {
+        const qint64 at = capture.nextCapturedMs();
+        ASSERT_EQ(capture.read(block.data(), kBlock), kBlock);
+        if (firstMs < 0)
+            firstMs = at;
+        lastMs = at;
+        ++blocks;
+        for (qint64 i = 0; i < kBlock && onsetMs < 0; ++i)
+            if (std::abs(block[static_cast<size_t>(i)]) > kThreshold * 32767)
+                onsetMs = at + i * 1000 / kRate;
+    }
+    const qint64 readMs = nowMs();
+    ASSERT_GE(onsetMs, 0) << "the tone was not heard";
+    // Played after start(), over 0.3 s before the output said it was heard.
+    EXPECT_GT(onsetMs, startedMs - kSlackMs) << "started at " << startedMs;
+    EXPECT_LT(onsetMs, drainedMs - 300 + kSlackMs) << "drained at " << drainedMs;
+    EXPECT_GT(readMs - onsetMs, 1500) << "read at " << readMs;
+    std::cout << "[ measured ] onset stamped " << onsetMs - startedMs << " ms after start(), "
+              << drainedMs - 300 - onsetMs << " ms before the drained time less the tone\n";
+    // Blocks read in one burst keep the times they were heard at, 60 ms apart.
+    EXPECT_NEAR(static_cast<double>(lastMs - firstMs), static_cast<double>((blocks - 1) * 60),
+                static_cast<double>(kSlackMs));
 }
 
 // ------------------------------------------------------------ own server
@@ -395,29 +533,77 @@ private:
     QByteArray rig_;
 };
 
-// Neither a server that is not there nor one that does not answer holds the
-// event loop up past the patience.
-TEST(CaptureServer, NoServerAnsweringIsSaidQuickly) {
-    for (const bool frozen : {false, true}) {
-        SCOPED_TRACE(frozen ? "frozen server" : "no server");
+// Starts `capture` again and again until one start is taken: a server that
+// came back is found by the connection a refused start begins.
+bool startOnceTaken(PulseCapture& capture) {
+    return QTest::qWaitFor([&] { return capture.start(QString(), 48000, 1); }, 5000);
+}
+
+// Gaps of the event loop, from a timer that should fire every 5 ms.
+class LoopProbe {
+public:
+    LoopProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout,
+                         [this] { longest_ = std::max(longest_, since_.restart()); });
+        since_.start();
+        timer_.start(5);
+    }
+    qint64 longestMs() const { return std::max(longest_, since_.elapsed()); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
+TEST(CaptureServer, NoServerIsRefusedAtOnce) {
+    OwnSoundServer server; // never started: nothing listens at its address
+    ServerAddress address(server.address());
+    PulseCapture capture;
+    EXPECT_FALSE(capture.start(QString(), 48000, 1));
+    EXPECT_TRUE(capture.problem().startsWith(QStringLiteral("aucun serveur de son ne répond (")))
+        << text(capture.problem());
+    EXPECT_FALSE(capture.isRunning());
+}
+
+// A frozen server answers nothing: the start returns while it is still
+// stopped, the capture fails within the patience, the next start is refused
+// at once, and once the server runs again a later start captures. Whether
+// the capture had been connected before the freeze or not.
+TEST(CaptureServer, AFrozenServerNeverHoldsTheEventLoop) {
+    for (const bool connectedBefore : {true, false}) {
+        SCOPED_TRACE(connectedBefore ? "connected before" : "first start");
         OwnSoundServer server;
         QString why;
-        if (frozen) {
-            ASSERT_TRUE(server.start(&why)) << text(why);
-        }
+        ASSERT_TRUE(server.start(&why)) << text(why);
         ServerAddress address(server.address());
-        std::unique_ptr<FrozenServer> freeze;
-        if (frozen)
-            freeze = std::make_unique<FrozenServer>(server.pid());
         PulseCapture capture;
-        QElapsedTimer took;
-        took.start();
-        EXPECT_FALSE(capture.start(QString(), 48000, 1));
-        EXPECT_LT(took.elapsed(), 3000);
-        EXPECT_TRUE(
-            capture.problem().startsWith(QStringLiteral("aucun serveur de son ne répond (")))
-            << text(capture.problem());
-        EXPECT_FALSE(capture.isRunning());
+        if (connectedBefore) {
+            ASSERT_TRUE(capture.start(QString(), 48000, 1)) << text(capture.problem());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return capture.available() > 0; }, 3000));
+            capture.stop();
+        }
+        {
+            const FrozenServer frozen(server.pid());
+            LoopProbe probe;
+            QElapsedTimer took;
+            took.start();
+            EXPECT_TRUE(capture.start(QString(), 48000, 1)) << text(capture.problem());
+            EXPECT_LT(took.elapsed(), 1000) << "start() waited for the frozen server";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return capture.failed(); }, 5000));
+            EXPECT_EQ(text(capture.problem()), "le serveur de son ne répond pas");
+            EXPECT_TRUE(capture.isRunning());
+
+            took.restart();
+            EXPECT_FALSE(capture.start(QString(), 48000, 1));
+            EXPECT_LT(took.elapsed(), 1000) << "start() waited for the frozen server";
+            EXPECT_EQ(text(capture.problem()), "le serveur de son ne répond pas");
+            EXPECT_LT(probe.longestMs(), 1000) << "the event loop was held up";
+        }
+        EXPECT_TRUE(startOnceTaken(capture)) << text(capture.problem());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return capture.available() > 0; }, 3000));
+        EXPECT_FALSE(capture.failed()) << text(capture.problem());
     }
 }
 
@@ -438,7 +624,7 @@ TEST(CaptureServer, LostWithTheServerAndCapturesAgainOnceItIsBack) {
         << text(capture.problem());
 
     ASSERT_TRUE(server.start(&why)) << text(why);
-    ASSERT_TRUE(capture.start(QString(), 48000, 1)) << text(capture.problem());
+    ASSERT_TRUE(startOnceTaken(capture)) << text(capture.problem());
     EXPECT_TRUE(QTest::qWaitFor([&] { return capture.available() > 0; }, 3000));
     EXPECT_FALSE(capture.failed()) << text(capture.problem());
 }
@@ -454,9 +640,13 @@ TEST_F(RigTest, DeviceListsFollowTheCardsPluggedAndUnplugged) {
     PulseSoundDevices devices;
     int changes = 0;
     devices.onChanged = [&] { ++changes; };
-    // Read at once, in the server's order.
+    // They come with the connection, told once, whole.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 5000));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return changes > 1; }, 300));
     EXPECT_TRUE(listed(devices.inputs(), QStringLiteral("ondrix_in")));
     EXPECT_TRUE(listed(devices.outputs(), QStringLiteral("ondrix_out")));
+    EXPECT_EQ(text(devices.defaultInput()), "ondrix_in");
+    EXPECT_EQ(text(devices.defaultOutput()), "ondrix_out");
     // What an output sends is no input of the radio's.
     EXPECT_FALSE(listed(devices.inputs(), QStringLiteral("ondrix_out.monitor")));
 
@@ -498,7 +688,8 @@ TEST(DeviceListsServer, EmptyWithoutTheServerAndBackWithIt) {
     int changes = 0;
     devices.onChanged = [&] { ++changes; };
     const QString own = QStringLiteral("own_out");
-    EXPECT_TRUE(listed(devices.outputs(), own));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(devices.outputs(), own); }, 5000));
+    EXPECT_EQ(text(devices.defaultOutput()), "own_out");
 
     server.kill();
     EXPECT_TRUE(QTest::qWaitFor([&] { return devices.outputs().isEmpty(); }, 5000));
@@ -510,6 +701,67 @@ TEST(DeviceListsServer, EmptyWithoutTheServerAndBackWithIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed(devices.outputs(), own); },
                                 PulseSoundDevices::kRetryMs + 5000));
     EXPECT_GT(changes, 0);
+}
+
+void pactl(const QStringList& args) {
+    QProcess::execute(QStringLiteral("pactl"), args);
+}
+
+// The server's default input and output (what an empty id stands for), kept
+// as the server moves them. On a server of the test's own: the rig's
+// defaults are left alone.
+TEST(DeviceListsServer, DefaultDevicesFollowTheServer) {
+    OwnSoundServer server;
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << text(why);
+    ServerAddress address(server.address());
+    PulseSoundDevices devices;
+    int changes = 0;
+    devices.onChanged = [&] { ++changes; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 5000));
+    EXPECT_EQ(text(devices.defaultOutput()), "own_out");
+
+    PluggedSink card; // on the test's server: pactl follows PULSE_SERVER
+    ASSERT_TRUE(card.plugged());
+    changes = 0;
+    pactl({QStringLiteral("set-default-sink"), card.name()});
+    pactl({QStringLiteral("set-default-source"), card.monitor()});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return devices.defaultOutput() == card.name() &&
+                   devices.defaultInput() == card.monitor();
+        },
+        5000))
+        << text(devices.defaultOutput()) << ", " << text(devices.defaultInput());
+    EXPECT_GT(changes, 0);
+}
+
+// Made while the server is frozen, the lists neither hold up their maker nor,
+// looking for the server again and again, the event loop; they come once it
+// runs again.
+TEST(DeviceListsServer, AFrozenServerHoldsNothingUp) {
+    OwnSoundServer server;
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << text(why);
+    ServerAddress address(server.address());
+    std::unique_ptr<PulseSoundDevices> devices;
+    {
+        const FrozenServer frozen(server.pid());
+        LoopProbe probe;
+        QElapsedTimer took;
+        took.start();
+        devices = std::make_unique<PulseSoundDevices>();
+        EXPECT_LT(took.elapsed(), 1000) << "made waiting for the frozen server";
+        EXPECT_TRUE(devices->outputs().isEmpty());
+        // Past the patience and a look again.
+        QTest::qWait(static_cast<int>(PulseConnection::kPatienceMs) + PulseSoundDevices::kRetryMs +
+                     500);
+        EXPECT_TRUE(devices->outputs().isEmpty());
+        EXPECT_LT(probe.longestMs(), 1000) << "the event loop was held up";
+    }
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return listed(devices->outputs(), QStringLiteral("own_out")); },
+                        PulseSoundDevices::kRetryMs * 2 + 5000));
 }
 
 // ------------------------------------------------------------ routing
@@ -524,7 +776,7 @@ void PrintTo(const Route& r, std::ostream* os) {
 
 class OutputRouting : public RigTest, public ::testing::WithParamInterface<Route> {};
 
-TEST_P(OutputRouting, PlaysWhereItIsSentOrOnTheDefault) {
+TEST_P(OutputRouting, PlaysWhereItIsSent) {
     const Route& r = GetParam();
     PluggedSink card;
     ASSERT_TRUE(card.plugged());
@@ -546,13 +798,90 @@ TEST_P(OutputRouting, PlaysWhereItIsSentOrOnTheDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, OutputRouting,
-                         ::testing::Values(Route{"", false}, Route{"card", true},
-                                           Route{"ondrix_no_such_output", false}),
+                         ::testing::Values(Route{"", false}, Route{"card", true}),
                          [](const auto& p) {
                              return std::string(p.param.device).empty()
                                         ? std::string("default")
                                         : std::string(p.param.device);
                          });
+
+// The operator's chosen output absent: with the transmitter keyed, playing
+// on the default one would put a dead carrier on the air and the message in
+// the room. Nothing plays: the sound fails (or, the output known absent, is
+// refused), saying which output is missing; plugged in again, it plays there.
+TEST_F(RigTest, ANamedOutputAbsentPlaysNothingElsewhere) {
+    PluggedSink card;
+    ASSERT_TRUE(card.plugged());
+    card.unplug();
+    const std::string absent = "sortie audio « " + text(card.name()) + " » absente";
+    NullSinkRecorder onDefault;
+    ASSERT_TRUE(onDefault.start()) << text(onDefault.error());
+    PushOutput output;
+    output.setOutputDevice(card.name());
+    bool drained = false;
+    int failures = 0;
+    output.onDrained = [&] { drained = true; };
+    output.onFailed = [&](PushOutput::Failure) { ++failures; };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        Tone tone(48000, 0.3);
+        if (output.start(48000, 1, tone.source())) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return failures > 0 || drained; }, 5000));
+            EXPECT_EQ(failures, 1);
+            failures = 0;
+        }
+        EXPECT_EQ(text(output.problem()), absent);
+        EXPECT_FALSE(output.isPlaying());
+    }
+    EXPECT_FALSE(drained);
+    EXPECT_NEAR(soundSeconds(stopWhenCaughtUp(onDefault, 0.1), NullSinkRecorder::kRate, kThreshold),
+                0.0, 0.01)
+        << "heard on the default output";
+
+    card.plug();
+    ASSERT_TRUE(card.plugged());
+    NullSinkRecorder onCard(card.monitor());
+    ASSERT_TRUE(onCard.start()) << text(onCard.error());
+    Tone tone(48000, 0.3);
+    // The output learns of the card from the server's notice.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output.start(48000, 1, tone.source()); }, 5000))
+        << text(output.problem());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drained || failures > 0; }, 5000));
+    EXPECT_TRUE(drained) << text(output.problem());
+    EXPECT_NEAR(soundSeconds(stopWhenCaughtUp(onCard, 0.1), NullSinkRecorder::kRate, kThreshold),
+                0.3, 0.05);
+}
+
+// Unplugged in the middle of a sound, the chosen output ends it: the sound
+// is not moved to the default output.
+TEST_F(RigTest, ANamedOutputUnpluggedMidSoundFailsTheSound) {
+    PluggedSink card;
+    ASSERT_TRUE(card.plugged());
+    NullSinkRecorder onDefault;
+    ASSERT_TRUE(onDefault.start()) << text(onDefault.error());
+    PushOutput output;
+    output.setOutputDevice(card.name());
+    bool drained = false;
+    int failures = 0;
+    output.onDrained = [&] { drained = true; };
+    output.onFailed = [&](PushOutput::Failure f) {
+        ++failures;
+        EXPECT_EQ(f, PushOutput::Failure::OutputStopped);
+    };
+    Tone tone(48000, 3.0);
+    ASSERT_TRUE(output.start(48000, 1, tone.source())) << text(output.problem());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output.heardUSecs() > 200000; }, 5000));
+    card.unplug();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failures > 0 || drained; }, 5000));
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(drained);
+    EXPECT_EQ(text(output.problem()), "sortie audio « " + text(card.name()) + " » absente");
+    // Well past where the sound would have gone on.
+    QTest::qWait(500);
+    EXPECT_NEAR(soundSeconds(stopWhenCaughtUp(onDefault, 0.1), NullSinkRecorder::kRate, kThreshold),
+                0.0, 0.01)
+        << "moved to the default output";
+}
 
 // ------------------------------------------------------------ mixer
 

@@ -542,8 +542,10 @@ TEST(PlayerWithoutFile, FailsToPlay) {
 }
 
 // Runs in a fresh process: no server answers at the first play, the rig's
-// does at the next one. Qt's audio connects only once, when first used: the
-// player must not use it before a server answers, or it never would again.
+// does later. Qt's audio connects only once, when first used: the player
+// must not use it before a server answers, or it never would again. A play
+// refused while the server is known to be absent looks for it meanwhile,
+// without waiting: a later play finds it.
 [[noreturn]] void playOnceAServerAnswers(const QByteArray& server) {
     QTemporaryDir dir;
     const QString path = dir.filePath("t.wav");
@@ -558,7 +560,13 @@ TEST(PlayerWithoutFile, FailsToPlay) {
     ok = ok && before == PlayResult::NoOutput &&
          player.outputProblem().startsWith("aucun serveur de son ne répond");
     qputenv("PULSE_SERVER", server);
-    const PlayResult after = player.play();
+    PlayResult after = PlayResult::NoOutput;
+    (void)QTest::qWaitFor(
+        [&] {
+            after = player.play();
+            return after != PlayResult::NoOutput;
+        },
+        5000);
     std::fprintf(stderr, "with the rig's: %d, %s\n", static_cast<int>(after),
                  qPrintable(player.outputProblem()));
     ok =

@@ -8,10 +8,13 @@
 #include "capture.h"
 #include "ownsoundserver.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -219,6 +222,26 @@ TEST(PushOutputStart, RefusesWhatCannotPlay) {
     EXPECT_EQ(callbacks, 0);
 }
 
+// Points this process's new connections at another server while it lives.
+class ServerAddress {
+public:
+    explicit ServerAddress(const QByteArray& address) : rig_(qgetenv("PULSE_SERVER")) {
+        qputenv("PULSE_SERVER", address);
+    }
+    ~ServerAddress() { qputenv("PULSE_SERVER", rig_); }
+    ServerAddress(const ServerAddress&) = delete;
+    ServerAddress& operator=(const ServerAddress&) = delete;
+
+private:
+    QByteArray rig_;
+};
+
+// Starts a sound on `output` again and again until one is taken: a server
+// that came back is found by the connection a refused start begins.
+bool startOnceTaken(PushOutput& output, ToneSource& tone) {
+    return QTest::qWaitFor([&] { return output.start(kRate, 1, tone.source()); }, 5000);
+}
+
 // A server that goes away says why while it is gone, and is played on again
 // once it is back: a station whose sound server restarts must not stay
 // silent for good.
@@ -226,8 +249,7 @@ TEST(PushOutputServer, PlaysAgainOnceARestartedServerIsBack) {
     OwnSoundServer server;
     QString why;
     ASSERT_TRUE(server.start(&why)) << why.toStdString();
-    const QByteArray rig = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", server.address());
+    ServerAddress address(server.address());
 
     PushOutput output;
     int drained = 0;
@@ -243,17 +265,84 @@ TEST(PushOutputServer, PlaysAgainOnceARestartedServerIsBack) {
     ASSERT_TRUE(output.start(kRate, 1, cut.source())) << output.problem().toStdString();
     server.stop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return failed == 1; }, 5000));
+    EXPECT_EQ(output.problem().toStdString(), "le serveur de son s'est arrêté");
     ToneSource meanwhile(0.2);
     EXPECT_FALSE(output.start(kRate, 1, meanwhile.source()));
-    EXPECT_TRUE(output.problem().startsWith(QStringLiteral("aucun serveur de son ne répond")))
+    EXPECT_TRUE(output.problem().startsWith(QStringLiteral("aucun serveur de son ne répond (")))
         << output.problem().toStdString();
 
     ASSERT_TRUE(server.start(&why)) << why.toStdString();
     ToneSource after(0.2);
-    EXPECT_TRUE(output.start(kRate, 1, after.source())) << output.problem().toStdString();
+    EXPECT_TRUE(startOnceTaken(output, after)) << output.problem().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return drained == 2; }, 5000));
     EXPECT_EQ(failed, 1);
-    qputenv("PULSE_SERVER", rig);
+}
+
+// Gaps of the event loop, from a timer that should fire every 5 ms.
+class LoopProbe {
+public:
+    LoopProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout,
+                         [this] { longest_ = std::max(longest_, since_.restart()); });
+        since_.start();
+        timer_.start(5);
+    }
+    qint64 longestMs() const { return std::max(longest_, since_.elapsed()); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
+// A frozen server (stopped, hung) answers nothing. Neither a sound started
+// then nor anything after it holds the event loop up: start() returns while
+// the server is still stopped, the sound fails within the patience, the next
+// one is refused at once (nothing is keyed for it), and once the server runs
+// again a later sound plays. Whether the output had been connected before the
+// freeze or not.
+TEST(PushOutputServer, AFrozenServerNeverHoldsTheEventLoop) {
+    for (const bool connectedBefore : {true, false}) {
+        SCOPED_TRACE(connectedBefore ? "connected before" : "first sound");
+        OwnSoundServer server;
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << why.toStdString();
+        ServerAddress address(server.address());
+        PushOutput output;
+        int drained = 0;
+        int failed = 0;
+        output.onDrained = [&] { ++drained; };
+        output.onFailed = [&](PushOutput::Failure) { ++failed; };
+        if (connectedBefore) {
+            ToneSource first(0.1);
+            ASSERT_TRUE(output.start(kRate, 1, first.source())) << output.problem().toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return drained == 1; }, 5000));
+        }
+        {
+            const FrozenServer frozen(server.pid());
+            LoopProbe probe;
+            ToneSource sound(1.0);
+            QElapsedTimer took;
+            took.start();
+            EXPECT_TRUE(output.start(kRate, 1, sound.source())) << output.problem().toStdString();
+            EXPECT_LT(took.elapsed(), 1000) << "start() waited for the frozen server";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return failed == 1; }, 5000));
+            EXPECT_EQ(output.problem().toStdString(), "le serveur de son ne répond pas");
+
+            ToneSource next(0.2);
+            took.restart();
+            EXPECT_FALSE(output.start(kRate, 1, next.source()));
+            EXPECT_LT(took.elapsed(), 1000) << "start() waited for the frozen server";
+            EXPECT_EQ(output.problem().toStdString(), "le serveur de son ne répond pas");
+            EXPECT_FALSE(output.isPlaying());
+            EXPECT_LT(probe.longestMs(), 1000) << "the event loop was held up";
+        }
+        ToneSource after(0.2);
+        EXPECT_TRUE(startOnceTaken(output, after)) << output.problem().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return drained == (connectedBefore ? 2 : 1); }, 5000));
+        EXPECT_EQ(failed, 1);
+    }
 }
 
 } // namespace
