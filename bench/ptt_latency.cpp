@@ -13,6 +13,7 @@
 //                     devices that do not exist
 
 #include "platform/qtseriallink.h"
+#include "timing.h"
 
 #include "ptyrig.h"
 
@@ -37,11 +38,8 @@ using namespace ondrix::test;
 
 namespace {
 
-int64_t monotonicNs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
-}
+using ondrix::bench::monotonicNs;
+using ondrix::bench::percentile;
 
 // The shim's files on tmpfs where there is one: on a disk its rename and
 // log writes would be most of what is measured.
@@ -62,14 +60,6 @@ struct Rig {
     bool ok() const { return dir.isValid() && pty.isValid(); }
     ModemLines lines() const { return ModemLines(dir.path(), pty.number()); }
 };
-
-double percentile(std::vector<int64_t> v, double p) {
-    if (v.empty())
-        return 0;
-    const auto k = static_cast<size_t>(p * static_cast<double>(v.size() - 1));
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
-    return static_cast<double>(v[k]);
-}
 
 void KeyingToRts(benchmark::State& state) {
     Rig rig;

@@ -1,6 +1,7 @@
 #include "audio/wavwriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 #include <cerrno>
@@ -73,8 +74,22 @@ bool writeSize(int fd, qint64 offset, qint64 value) {
 }
 
 void closeFd(int fd) {
-    ::fdatasync(fd);
     // Not retried on EINTR: Linux has released the descriptor either way.
+    ::close(fd);
+}
+
+// The folder's entry for a new file: without it a power cut may leave the
+// data on the disk and no name leading to it. Some file systems refuse to
+// sync a folder; the file's own sync is what matters then.
+void syncFolderOf(const QString& path) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    int fd;
+    do {
+        fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
     ::close(fd);
 }
 
@@ -114,11 +129,42 @@ WavWriter::~WavWriter() {
     close();
 }
 
+bool WavWriter::syncData(int fd) {
+    int r;
+    do {
+        r = ::fdatasync(fd);
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+bool WavWriter::sync() {
+    if (!unsynced_)
+        return true;
+    if (!syncData(fd_)) {
+        lastError_ = reasonFor(errno);
+        return false;
+    }
+    if (!entrySynced_) {
+        syncFolderOf(path_);
+        entrySynced_ = true;
+    }
+    unsynced_ = false;
+    unsyncedSinceMs_.reset();
+    return true;
+}
+
 WavResult WavWriter::CreerWav(const QString& path, WavFormat format) {
     // A NUL would cut the name short behind our back.
     if (path.isEmpty() || path.contains(QChar(u'\0'))) {
         lastError_ = reasonFor(EINVAL);
         return WavResult::InvalidName;
+    }
+    // The recording that ends is on the disk before the next one begins; one
+    // that cannot get there is said, not followed by another on that disk.
+    if (fd_ >= 0 && !sync()) {
+        closeFd(fd_);
+        fd_ = -1;
+        return WavResult::WriteFailed;
     }
     const QByteArray name = QFile::encodeName(path);
     int fd;
@@ -142,11 +188,15 @@ WavResult WavWriter::CreerWav(const QString& path, WavFormat format) {
         lastError_ = reasonFor(err);
         return WavResult::CannotCreate;
     }
-    close();
+    if (fd_ >= 0)
+        closeFd(fd_); // synced above
     fd_ = fd;
     path_ = path;
     format_ = format;
     dataBytes_ = 0;
+    unsynced_ = true;
+    unsyncedSinceMs_.reset();
+    entrySynced_ = false;
     return WavResult::Ok;
 }
 
@@ -163,6 +213,7 @@ WavResult WavWriter::AjouterWav(const char* data, qint64 length) {
     const qint64 newData = dataBytes_ + length;
     // Samples first, then the sizes: a kill between any two steps leaves a
     // header that claims no byte beyond what the file holds.
+    unsynced_ = true;
     if (writeAll(fd_, data, length, oldEnd) && writeSize(fd_, kDataSizeOffset, newData) &&
         writeSize(fd_, kRiffSizeOffset, newData + kWavHeaderBytes - 8)) {
         dataBytes_ = newData;
@@ -175,16 +226,33 @@ WavResult WavWriter::AjouterWav(const char* data, qint64 length) {
     }
     (void)writeSize(fd_, kDataSizeOffset, dataBytes_);
     (void)writeSize(fd_, kRiffSizeOffset, oldEnd - 8);
+    (void)close();
+    // The write's reason, whatever the sync said.
     lastError_ = reasonFor(err);
-    close();
     return WavResult::WriteFailed;
 }
 
-void WavWriter::close() {
-    if (fd_ < 0)
-        return;
+WavResult WavWriter::syncIfDue(qint64 nowMs) {
+    if (fd_ < 0 || !unsynced_)
+        return WavResult::Ok;
+    if (!unsyncedSinceMs_)
+        unsyncedSinceMs_ = nowMs;
+    if (nowMs - *unsyncedSinceMs_ < kWavSyncEveryMs)
+        return WavResult::Ok;
+    if (sync())
+        return WavResult::Ok;
     closeFd(fd_);
     fd_ = -1;
+    return WavResult::WriteFailed;
+}
+
+WavResult WavWriter::close() {
+    if (fd_ < 0)
+        return WavResult::Ok;
+    const bool synced = sync();
+    closeFd(fd_);
+    fd_ = -1;
+    return synced ? WavResult::Ok : WavResult::WriteFailed;
 }
 
 } // namespace ondrix::audio

@@ -1,9 +1,9 @@
 // The WAV writer's files as libsndfile reads them: after plain appends, after
 // a write that fell short (file-size limit standing in for a full disk), and
 // after the writer was killed with SIGKILL at random moments (this binary,
-// started again with --writer, appending until killed). Every sample is a
-// function of its place in the file, so a block misplaced, lost or counted
-// before it was written shows.
+// started again with --writer, appending and syncing until killed). Every
+// sample is a function of its place in the file, so a block misplaced, lost or
+// counted before it was written shows.
 
 #include "audio/wavwriter.h"
 
@@ -212,6 +212,8 @@ constexpr qint64 kWriterStopsAt = 32 * 1024 * 1024;
 // blocks of random length until killed. Short blocks make many appends (and
 // many moments between their writes) for the bytes; it stops at 32 MiB and
 // waits to be killed, so a late kill does not leave the parent much to read.
+// Its periodic sync runs on a clock 500 ms ahead at each append, so kills
+// also land while the file is being synced.
 int runWriter(const QString& path, int formatIndex, unsigned seed, int readyFd) {
     const WavFormat format = kFormats[formatIndex];
     WavWriter w;
@@ -224,9 +226,13 @@ int runWriter(const QString& path, int formatIndex, unsigned seed, int readyFd) 
     std::mt19937 rng(seed);
     // From one frame to 10 ms.
     std::uniform_int_distribution<std::int64_t> frames(1, format.rate / 100);
+    qint64 nowMs = 0;
     while (w.dataBytes() < kWriterStopsAt) {
         if (appendPattern(w, format, frames(rng)) != WavResult::Ok)
             return 2;
+        nowMs += 500;
+        if (w.syncIfDue(nowMs) != WavResult::Ok)
+            return 6;
     }
     for (;;)
         ::pause();

@@ -1,7 +1,8 @@
 // The recordings' WAV writer: the header read back byte by byte after each
-// step, file replacement and switching, and every refusal leaving the current
-// file as it was. libsndfile's view of the files, a full disk and kills are in
-// wavwriter_crash_test.
+// step, file replacement and switching, every refusal leaving the current
+// file as it was, and the syncs to disk (when due, at an end or a split, and
+// when one fails). libsndfile's view of the files, a full disk and kills are
+// in wavwriter_crash_test.
 
 #include "audio/wavwriter.h"
 
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <vector>
 
 using namespace ondrix::audio;
@@ -249,4 +252,151 @@ TEST_F(WavWriterTest, BlockPastTheSizeLimitIsRefusedWhole) {
     f.close();
     w.close();
     QFile::remove(path);
+}
+
+namespace {
+
+// Counts the writer's syncs, with the file each was for, and fails them on
+// demand.
+class SyncCountingWriter : public WavWriter {
+public:
+    QStringList synced;
+    bool failSync = false;
+
+protected:
+    bool syncData(int fd) override {
+        synced << QFileInfo(QFile::symLinkTarget(QString("/proc/self/fd/%1").arg(fd))).fileName();
+        if (failSync) {
+            errno = EIO;
+            return false;
+        }
+        return WavWriter::syncData(fd);
+    }
+};
+
+} // namespace
+
+TEST_F(WavWriterTest, PeriodicSyncLeavesNothingWaitingOverTenSeconds) {
+    // The recorder appends a block every 60 ms and asks at each poll (20 ms
+    // with the window's meter, 60 ms without); the event loop may stall.
+    struct Case {
+        const char* name;
+        qint64 pollMs;
+        qint64 stallAtMs; // a poll held up this long once, from 20 s
+        qint64 stallMs;
+    };
+    const Case cases[] = {
+        {"60 ms polls", 60, 0, 0},
+        {"20 ms polls", 20, 0, 0},
+        {"a stall of 700 ms", 60, 20'000, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncCountingWriter w;
+        ASSERT_EQ(w.CreerWav(file("sync.wav"), {22050, 1}), WavResult::Ok);
+        const QByteArray b = block(2646, 1);
+        std::vector<qint64> appends;
+        std::vector<qint64> syncs;
+        qint64 nextAppend = 0;
+        for (qint64 t = 0; t <= 60'000; t += c.pollMs) {
+            if (c.stallMs > 0 && t == c.stallAtMs)
+                t += c.stallMs;
+            for (; nextAppend <= t; nextAppend += 60) {
+                ASSERT_EQ(w.AjouterWav(b.constData(), b.size()), WavResult::Ok);
+                appends.push_back(t);
+            }
+            const auto before = w.synced.size();
+            ASSERT_EQ(w.syncIfDue(t), WavResult::Ok);
+            if (w.synced.size() != before)
+                syncs.push_back(t);
+        }
+        // Synced about every 9 s, never per block.
+        EXPECT_GE(syncs.size(), 5u);
+        EXPECT_LE(syncs.size(), 7u);
+        // Each append reached the disk within 10 s (those of the last 10 s
+        // wait for the next sync).
+        qint64 longestWait = 0;
+        qint64 lastUnsynced = 0;
+        for (const qint64 a : appends) {
+            const auto s = std::lower_bound(syncs.begin(), syncs.end(), a);
+            if (s != syncs.end())
+                longestWait = std::max(longestWait, *s - a);
+            else
+                lastUnsynced = std::max(lastUnsynced, 60'000 - a);
+        }
+        EXPECT_LE(longestWait, 10'000);
+        EXPECT_LE(lastUnsynced, 10'000);
+        EXPECT_EQ(w.synced.count("sync.wav"), static_cast<qsizetype>(syncs.size()));
+    }
+}
+
+TEST_F(WavWriterTest, SyncedAtTheEndAtEachSplitAndOnlyWhenSomethingWasWritten) {
+    SyncCountingWriter w;
+    const QByteArray b = block(2646, 2);
+    // Nothing open: nothing to sync.
+    EXPECT_EQ(w.syncIfDue(0), WavResult::Ok);
+    EXPECT_EQ(w.close(), WavResult::Ok);
+    EXPECT_TRUE(w.synced.isEmpty());
+
+    ASSERT_EQ(w.CreerWav(file("one.wav"), {22050, 1}), WavResult::Ok);
+    ASSERT_EQ(w.AjouterWav(b.constData(), b.size()), WavResult::Ok);
+    ASSERT_EQ(w.syncIfDue(1000), WavResult::Ok);
+    ASSERT_EQ(w.syncIfDue(10'000), WavResult::Ok);
+    EXPECT_EQ(w.synced, QStringList{"one.wav"});
+    // Idle since: no sync, however long.
+    ASSERT_EQ(w.syncIfDue(100'000), WavResult::Ok);
+    EXPECT_EQ(w.synced.size(), 1);
+
+    // A split syncs the file that ends, before the new one exists.
+    ASSERT_EQ(w.AjouterWav(b.constData(), b.size()), WavResult::Ok);
+    ASSERT_EQ(w.CreerWav(file("two.wav"), {22050, 1}), WavResult::Ok);
+    EXPECT_EQ(w.synced, (QStringList{"one.wav", "one.wav"}));
+    // The new file's header alone is worth a sync at its end.
+    EXPECT_EQ(w.close(), WavResult::Ok);
+    EXPECT_EQ(w.synced, (QStringList{"one.wav", "one.wav", "two.wav"}));
+    EXPECT_EQ(w.close(), WavResult::Ok);
+    EXPECT_EQ(w.synced.size(), 3);
+
+    // A file synced and not written since needs no sync at its end.
+    ASSERT_EQ(w.CreerWav(file("three.wav"), {22050, 1}), WavResult::Ok);
+    ASSERT_EQ(w.syncIfDue(0), WavResult::Ok);
+    ASSERT_EQ(w.syncIfDue(9000), WavResult::Ok);
+    EXPECT_EQ(w.synced.size(), 4);
+    EXPECT_EQ(w.close(), WavResult::Ok);
+    EXPECT_EQ(w.synced.size(), 4);
+}
+
+TEST_F(WavWriterTest, FailedSyncIsReportedAndClosesTheFile) {
+    const QByteArray b = block(2646, 3);
+    enum class Step { SyncIfDue, Close, Split };
+    for (const Step step : {Step::SyncIfDue, Step::Close, Step::Split}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        QDir(dir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        SyncCountingWriter w;
+        ASSERT_EQ(w.CreerWav(file("bad.wav"), {22050, 1}), WavResult::Ok);
+        ASSERT_EQ(w.AjouterWav(b.constData(), b.size()), WavResult::Ok);
+        w.failSync = true;
+        WavResult r = WavResult::Ok;
+        switch (step) {
+        case Step::SyncIfDue:
+            ASSERT_EQ(w.syncIfDue(0), WavResult::Ok);
+            r = w.syncIfDue(kWavSyncEveryMs);
+            break;
+        case Step::Close:
+            r = w.close();
+            break;
+        case Step::Split:
+            r = w.CreerWav(file("next.wav"), {22050, 1});
+            break;
+        }
+        EXPECT_EQ(r, WavResult::WriteFailed);
+        EXPECT_EQ(w.lastError(), "erreur d'entrée-sortie");
+        EXPECT_FALSE(w.isOpen());
+        EXPECT_EQ(w.synced, QStringList{"bad.wav"});
+        // Nothing follows on that disk, and what was written stays readable.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"bad.wav"});
+        expectHeader(file("bad.wav"), {22050, 1}, b.size());
+        EXPECT_EQ(w.AjouterWav(b.constData(), b.size()), WavResult::NoFile);
+    }
 }
