@@ -222,7 +222,14 @@ struct File1_KeyDown {
     int keyCode;
 };
 struct File1_MouseMove {};
+// A row of the recordings selected by the operator (-1: none): what
+// "Suppr." deletes.
+struct File1_Click {
+    int index;
+};
 struct CMDSuppr_Click {};
+// The recorder panel hidden by "Non" to its closing question shown again.
+struct ShowRecorder_Click {};
 // A click on the level meter clears its saturation mark.
 struct RecorderMeter_Click {};
 // The panel's close button.
@@ -268,8 +275,9 @@ using Command = std::variant<
     cmd::RecorderRate_Change, cmd::ChkStereo_Click, cmd::ChkFiltre_Click, cmd::ChkSpectre_Click,
     cmd::ChkEnr_Click, cmd::SliderGain_Change, cmd::SliderKO_Change, cmd::txtNomFichier_Change,
     cmd::RecorderMixer_Click, cmd::File1_DblClick, cmd::File1_KeyDown, cmd::File1_MouseMove,
-    cmd::CMDSuppr_Click, cmd::RecorderMeter_Click, cmd::RecorderClose_Click, cmd::CheckDTMF_Click,
-    cmd::SeuilDTMF2_Change, cmd::ListDTMF_Click, cmd::ListHDTMF_Click>;
+    cmd::File1_Click, cmd::ShowRecorder_Click, cmd::CMDSuppr_Click, cmd::RecorderMeter_Click,
+    cmd::RecorderClose_Click, cmd::CheckDTMF_Click, cmd::SeuilDTMF2_Change, cmd::ListDTMF_Click,
+    cmd::ListHDTMF_Click>;
 
 // Commands that change how the transmitter is keyed, or close its port: they
 // are refused while a cycle runs, whoever asks.

@@ -12,13 +12,13 @@ MainPresenter::MainPresenter(Services services, QObject* parent)
           state_.devices, state_.shell, params_,
           SoundDeviceChoice::Services{services.devices ? *services.devices : noDevices_,
                                       services.launcher ? *services.launcher : noLauncher_}),
-      recorder_(Recorder::State{state_.recorder, state_.options, state_.radio,
-                                state_.devices.inputIds, state_.devices.input, state_.shell},
+      recorder_(Recorder::State{state_.recorder, state_.options, state_.radio, state_.devices,
+                                state_.shell},
                 params_,
                 Recorder::Services{services.input ? *services.input : noInput_,
                                    services.launcher ? *services.launcher : noLauncher_, dialogs_,
                                    services.clock ? *services.clock : systemClock_, events_,
-                                   streams_}),
+                                   streams_, services.freeSpace}),
       dtmf_(state_.dtmf, params_,
             DtmfReception::Services{services.clock ? *services.clock : systemClock_, events_}),
       beacon_(Beacon::State{state_.cycle, state_.file, state_.speech, state_.options, state_.shell,
@@ -44,6 +44,7 @@ MainPresenter::MainPresenter(Services services, QObject* parent)
                                 services.sleeper ? *services.sleeper : noWait_}) {
     OperatorInfo::setDefaults(params_);
     beacon_.setTransmitter(&radio_);
+    beacon_.setAbsentOutput([this] { return soundDevices_.absentOutput(); });
     beacon_.setOnOperatorStop([this] { windows_.operatorStopped(); });
     services_.player.onDurationKnown = [this] {
         update([this] { beacon_.playerDurationKnown(); });
@@ -60,7 +61,7 @@ MainPresenter::MainPresenter(Services services, QObject* parent)
         return state_.radio.keyed || state_.cycle.speaking || services_.player.isPlaying();
     };
     recorder_.setChkRec = [this](bool on) { beacon_.chkRec_Click(on); };
-    soundDevices_.onInputChosen = [this](int index) { recorder_.RecorderDevice_Change(index); };
+    soundDevices_.onInputChosen = [this] { recorder_.inputChosen(); };
     // Digits are decoded from what the capture hears; decoding keeps the
     // capture running, the recorder's panel open or not.
     recorder_.blockHook = [this](std::span<const std::int16_t> block, int channels, int rate,
@@ -68,7 +69,10 @@ MainPresenter::MainPresenter(Services services, QObject* parent)
     dtmf_.wantCapture = [this](bool on) { recorder_.setDecoding(on); };
     if (services.devices) {
         services.devices->onChanged = [this] {
-            update([this] { soundDevices_.devicesChanged(state_.recorder.listening); });
+            update([this] {
+                soundDevices_.devicesChanged();
+                recorder_.devicesChanged();
+            });
         };
     }
     // The speech repair restarts the program: the settings go first.
@@ -438,6 +442,8 @@ void MainPresenter::execute(const Command& command) {
                 [&](const cmd::txtNomFichier_Change& c) { recorder_.txtNomFichier_Change(c.text); },
                 [&](const cmd::RecorderMixer_Click&) { recorder_.RecorderMixer_Click(); },
                 [&](const cmd::File1_DblClick& c) { recorder_.File1_DblClick(c.index); },
+                [&](const cmd::File1_Click& c) { recorder_.File1_Click(c.index); },
+                [&](const cmd::ShowRecorder_Click&) { recorder_.showPanel(); },
                 [&](const cmd::File1_KeyDown& c) { recorder_.File1_KeyDown(c.keyCode); },
                 [&](const cmd::File1_MouseMove&) { recorder_.File1_MouseMove(); },
                 [&](const cmd::CMDSuppr_Click&) { recorder_.CMDSuppr_Click(); },

@@ -60,6 +60,8 @@ public:
         SoundDevices* devices = nullptr;
         // No launcher: no mixer, files are not opened.
         Launcher* launcher = nullptr;
+        // No free-space reader: the system's figure for the recordings' disk.
+        const audio::FreeSpace* freeSpace = nullptr;
     };
 
     explicit MainPresenter(Services services, QObject* parent = nullptr);
@@ -121,12 +123,14 @@ private:
     // state did not change (a few times a minute at most).
     template <typename F> void act(F&& f) {
         f();
+        recorder_.noteOnAir();
         notifyChanges(true);
     }
     // A tick or a device's notification: only the features it changed are
     // said, so an idle window redraws the panels whose facts moved.
     template <typename F> void update(F&& f) {
         f();
+        recorder_.noteOnAir();
         notifyChanges(false);
     }
     void notifyChanges(bool all);
@@ -169,6 +173,7 @@ private:
         bool isRunning() const override { return false; }
         qint64 available() const override { return 0; }
         qint64 read(qint16*, qint64) override { return 0; }
+        qint64 nextCapturedMs() const override { return 0; }
         quint64 droppedValues() const override { return 0; }
         bool failed() const override { return false; }
         QString problem() const override { return QStringLiteral("aucune entrée son"); }
@@ -177,6 +182,8 @@ private:
     public:
         QList<SoundDevice> inputs() const override { return {}; }
         QList<SoundDevice> outputs() const override { return {}; }
+        QString defaultInput() const override { return {}; }
+        QString defaultOutput() const override { return {}; }
         void useOutput(const QString&) override {}
     };
     class NoLauncher : public Launcher {

@@ -17,9 +17,12 @@ constexpr double kSilenceDb = -kFullScaleDb;
 // the floating-point rounding mode; NaN gives 0, beyond the range its ends.
 std::int64_t roundHalfEven(double v);
 
+// A capture block's length.
+constexpr int kBlockMs = 60;
+
 // Values (both channels together) in a 60 ms block: (rate·60 \ 1000)·channels.
 constexpr int blockValues(int rate, int channels) {
-    return rate * 60 / 1000 * channels;
+    return rate * kBlockMs / 1000 * channels;
 }
 
 // Multiplies every value by 10^(gainDb·0.05), rounded half to even and

@@ -23,6 +23,9 @@ constexpr qint64 kWriteTroubleHoldMs = 60'000;
 // Blocks polled this soon after the station stopped sending may still hold
 // its signal: up to a poll, the FIFO's backlog and the server's latency.
 constexpr qint64 kAfterSendingMs = 500;
+// How long times on the air are remembered: longer than any block can wait
+// in the capture's FIFO.
+constexpr qint64 kOnAirMemoryMs = 60'000;
 
 // "#0.00" or "#00.00" with a decimal comma, as the French settings show it.
 QString fixedText(double v, int intDigits) {
@@ -48,12 +51,57 @@ QString groupedText(qint64 v) {
 QString quoted(const QString& name) {
     return QStringLiteral("« ") + name + QStringLiteral(" »");
 }
+
+// The same file, by name or through a link.
+bool samePath(const QString& a, const QString& b) {
+    const QFileInfo fa(a), fb(b);
+    if (fa.absoluteFilePath() == fb.absoluteFilePath())
+        return true;
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+}
 } // namespace
 
 Recorder::Recorder(State state, Params& params, Services services)
     : recorder_(state.recorder), options_(state.options), radio_(state.radio),
-      inputIds_(state.inputIds), inputList_(state.inputList), shell_(state.shell), params_(params),
-      s_(services) {}
+      devices_(state.devices), shell_(state.shell), params_(params), s_(services),
+      retention_(services.events),
+      spaceGuard_(services.freeSpace ? *services.freeSpace : systemFreeSpace_, services.clock,
+                  services.events) {}
+
+void Recorder::setAppDir(const QString& dir) {
+    appDir_ = dir;
+    spaceGuard_.setDirectory(dir);
+}
+
+void Recorder::retentionPass() {
+    if (appDir_.isEmpty())
+        return;
+    QStringList keep = messageFiles();
+    if (writer_.isOpen())
+        keep << QFileInfo(writer_.path()).absoluteFilePath();
+    const RecordingName model =
+        templateOf(recorder_.nameTemplate.isEmpty() ? kDefaultTemplate : recorder_.nameTemplate);
+    const audio::RetentionOutcome out = retention_.run(
+        appDir_, filesOf(model), keep, audio::retentionLimits(params_), s_.clock.now());
+    if (!out.deleted.empty())
+        refreshFiles();
+}
+
+void Recorder::afterWrite() {
+    if (writer_.syncIfDue(s_.clock.monotonicMs()) != audio::WavResult::Ok) {
+        writeTrouble(QStringLiteral("Écriture impossible dans ") + quoted(name_.name) +
+                     QStringLiteral(" : ") + writer_.lastError() +
+                     QStringLiteral(". Enregistrement arrêté."));
+        return;
+    }
+    const audio::SpaceDecision d = spaceGuard_.check();
+    if (d.allowed)
+        return;
+    // Ended cleanly while there is still room for its header.
+    if (!d.notice.isEmpty())
+        s_.dialogs.notify(d.notice);
+    recordBox(false);
+}
 
 Recorder::~Recorder() {
     writer_.close();
@@ -65,10 +113,19 @@ QString Recorder::pathOf(const QString& name) const {
     return appDir_.isEmpty() ? QString() : QDir(appDir_).filePath(name);
 }
 
-QString Recorder::deviceId() const {
-    if (captureDevice_ >= 0 && captureDevice_ < inputIds_.size())
-        return inputIds_[captureDevice_];
-    return {};
+QString Recorder::wantedDevice() const {
+    if (recorder_.open && panelDevice_)
+        return *panelDevice_;
+    return devices_.inputChoice;
+}
+
+QStringList Recorder::messageFiles() const {
+    QStringList files;
+    for (int i = 0; i < Params::kRecentFiles; ++i) {
+        if (!params_.get(i).isEmpty())
+            files << QFileInfo(params_.get(i)).absoluteFilePath();
+    }
+    return files;
 }
 
 // ---------------------------------------------------------------- loading
@@ -90,6 +147,7 @@ void Recorder::setMeterShown(bool shown) {
 }
 
 void Recorder::startUpDone() {
+    retentionPass();
     if (std::exchange(showPending_, false) && options_.recordBetweenSendings)
         show();
     if (decoding_ && !recorder_.listening)
@@ -97,10 +155,10 @@ void Recorder::startUpDone() {
 }
 
 void Recorder::load() {
-    recorder_.device.items = inputList_.items;
-    recorder_.device.index = inputList_.index;
-    recorder_.device.text = inputList_.text;
-    captureDevice_ = std::max(0, inputList_.index);
+    recorder_.device.items = devices_.input.items;
+    recorder_.device.index = devices_.input.index;
+    recorder_.device.text = devices_.input.text;
+    panelDevice_.reset();
     step_ = recorder_.pollTimer.interval / 60.0;
     currentLevel_ = previousLevel_ = -90.3;
     fraction_ = 0.0;
@@ -134,7 +192,7 @@ void Recorder::unload() {
         return;
     stopListening();
     if (recorder_.recordChecked)
-        ChkEnr_Click(false);
+        recordBox(false);
     recorder_.recordChecked = false;
     refreshFiles();
     recorder_.open = false;
@@ -181,9 +239,22 @@ void Recorder::setDecoding(bool on) {
 
 void Recorder::startListening() {
     if (!recorder_.listening) {
-        // Without the panel, the capture follows the "Audio" page's choice.
-        if (!recorder_.open)
-            captureDevice_ = std::max(0, inputList_.index);
+        captureId_ = wantedDevice();
+        // A card chosen by name and absent is waited for: another one would
+        // record the room, not the radio.
+        if (!captureId_.isEmpty() && !devices_.inputIds.contains(captureId_)) {
+            if (!inputAbsentSaid_) {
+                inputAbsentSaid_ = true;
+                const QString name =
+                    captureId_ == devices_.inputChoice && !devices_.inputChoiceName.isEmpty()
+                        ? devices_.inputChoiceName
+                        : captureId_;
+                s_.dialogs.notify(QStringLiteral("Entrée audio ") + quoted(name) +
+                                  QStringLiteral(" absente : écoute en attente"));
+            }
+            recorder_.inputRetryTimer.enabled = true;
+            return;
+        }
         const int rate = recorder_.rate.text.toInt();
         if (!DemarrerCapture(recorder_.stereo, rate)) {
             // Said once; the box stays ticked and the input is tried again,
@@ -198,6 +269,7 @@ void Recorder::startListening() {
             return;
         }
         inputProblemSaid_ = false;
+        inputAbsentSaid_ = false;
         recorder_.inputRetryTimer.enabled = false;
         recorder_.pollTimer.enabled = true;
     }
@@ -211,7 +283,7 @@ void Recorder::startListening() {
 
 void Recorder::stopListening() {
     if (recorder_.recordChecked)
-        ChkEnr_Click(false);
+        recordBox(false);
     recorder_.recordEnabled = false;
     recorder_.device.enabled = true;
     recorder_.rate.enabled = true;
@@ -233,7 +305,7 @@ bool Recorder::DemarrerCapture(bool stereo, int rate) {
     format_ = {rate > 0 ? rate : 22050, stereo ? 2 : 1};
     block_.assign(static_cast<size_t>(audio::blockValues(format_.rate, format_.channels)), 0);
     filter_.ConcevoirFiltre(5.0, 3.0, -50.0, format_.rate);
-    if (!s_.input.start(deviceId(), format_.rate, format_.channels))
+    if (!s_.input.start(captureId_, format_.rate, format_.channels))
         return false;
     lastDropped_ = 0;
     // Nothing heard yet: a level from before a lost input must not open the
@@ -273,6 +345,66 @@ void Recorder::inputRetryTick() {
         s_.events.publish(EventKind::Info, QStringLiteral("Entrée audio rétablie"));
 }
 
+void Recorder::devicesChanged() {
+    // The panel's own list follows the system's; its choice stays by id.
+    recorder_.device.items = devices_.input.items;
+    const QString shown = recorder_.open && panelDevice_ ? *panelDevice_ : devices_.inputChoice;
+    recorder_.device.index = static_cast<int>(devices_.inputIds.indexOf(
+        shown.isEmpty() && !recorder_.open ? devices_.inputIds.value(devices_.input.index)
+                                           : shown));
+    if (shown.isEmpty())
+        recorder_.device.index = devices_.input.index;
+    recorder_.device.text = recorder_.device.index >= 0
+                                ? recorder_.device.items.value(recorder_.device.index)
+                                : QString();
+    // An input waited for is there again: taken up at once.
+    if (!recorder_.listening && recorder_.inputRetryTimer.enabled && captureWanted())
+        inputRetryTick();
+}
+
+void Recorder::inputChosen() {
+    if (!recorder_.open) {
+        panelDevice_.reset();
+        // Only the decoder listens: it moves to the device just chosen.
+        if (recorder_.listening && wantedDevice() != captureId_) {
+            stopCapture();
+            startListening();
+        }
+    } else if (!recorder_.listening && !panelDevice_) {
+        recorder_.device.index = devices_.input.index;
+        recorder_.device.text = devices_.input.text;
+    }
+    if (!recorder_.listening && recorder_.inputRetryTimer.enabled && captureWanted())
+        inputRetryTick();
+}
+
+void Recorder::showPanel() {
+    if (recorder_.open)
+        recorder_.visible = true;
+}
+
+void Recorder::noteOnAir() {
+    const bool on = sending && sending();
+    const qint64 now = s_.clock.monotonicMs();
+    const bool was = !onAir_.empty() && !onAir_.back().endMs;
+    if (on && !was)
+        onAir_.push_back(OnAir{now, std::nullopt});
+    else if (!on && was)
+        onAir_.back().endMs = now;
+    // No block waits that long in the capture.
+    while (!onAir_.empty() && onAir_.front().endMs &&
+           *onAir_.front().endMs + kAfterSendingMs + kOnAirMemoryMs < now)
+        onAir_.erase(onAir_.begin());
+}
+
+bool Recorder::ownSending(qint64 firstMs, qint64 lengthMs) const {
+    for (const OnAir& t : onAir_) {
+        if (firstMs + lengthMs > t.startMs && (!t.endMs || firstMs < *t.endMs + kAfterSendingMs))
+            return true;
+    }
+    return false;
+}
+
 bool Recorder::TraiterTampons() {
     if (!recorder_.listening)
         return false;
@@ -282,10 +414,12 @@ bool Recorder::TraiterTampons() {
     }
     bool got = false;
     const auto n = static_cast<qint64>(block_.size());
+    noteOnAir();
     while (n > 0 && s_.input.available() >= n) {
+        const qint64 heardAt = s_.input.nextCapturedMs();
         if (s_.input.read(block_.data(), n) != n)
             break;
-        processBlock(block_);
+        processBlock(block_, heardAt);
         got = true;
     }
     const quint64 dropped = s_.input.droppedValues();
@@ -299,13 +433,11 @@ bool Recorder::TraiterTampons() {
     return got;
 }
 
-void Recorder::processBlock(std::span<std::int16_t> block) {
+void Recorder::processBlock(std::span<std::int16_t> block, qint64 heardAtMs) {
     // The station's own signal is not what the channel carries, nor the
-    // last of it still on its way through the sound server and the FIFO.
-    const qint64 now = s_.clock.monotonicMs();
-    if (onTheAir())
-        lastOnAirMs_ = now;
-    lastBlockHeard_ = !lastOnAirMs_ || now - *lastOnAirMs_ > kAfterSendingMs;
+    // last of it still on its way through the sound server: judged by when
+    // the block was heard, however late it is read.
+    lastBlockHeard_ = !ownSending(heardAtMs, audio::kBlockMs);
     if (blockHook)
         blockHook(block, format_.channels, format_.rate, lastBlockHeard_);
     if (!recorder_.open)
@@ -319,10 +451,34 @@ void Recorder::processBlock(std::span<std::int16_t> block) {
     const audio::PeakLevel peak = audio::NiveauCrete(block, format_.channels);
     level_ = peak.db;
     levelClipped_ = peak.clipped;
-    if (lastBlockHeard_ && std::floor(level_) >= thresholdDb())
+    if (lastBlockHeard_ && std::floor(level_) >= thresholdDb()) {
         heardSinceCheck_ = true;
+        // Only a block just heard opens the squelch: never one already
+        // judged, after a stall or a recording the operator stopped. It is
+        // the file's first block, so a callsign's first syllable is kept.
+        if (squelchMayOpen())
+            openBySquelch();
+    }
     if (recorder_.recording && lastBlockHeard_)
         appendBlock(block);
+}
+
+bool Recorder::squelchMayOpen() const {
+    // Not when something is recording, the carrier-detect monitor decides,
+    // or a file could not be made a moment ago.
+    return !recorder_.squelchTimer.enabled && !radio_.carrierDetectOn && !recorder_.recordChecked &&
+           !templateRefused_ && !spaceGuard_.suspended() &&
+           s_.clock.monotonicMs() >= writeTroubleUntilMs_;
+}
+
+void Recorder::openBySquelch() {
+    recordBox(true);
+    if (!recorder_.recording)
+        return;
+    openedBySquelch_ = true;
+    // The opening block does not hold the squelch open by itself.
+    heardSinceCheck_ = false;
+    recorder_.squelchTimer.enabled = true;
 }
 
 void Recorder::appendBlock(std::span<const std::int16_t> block) {
@@ -342,6 +498,8 @@ void Recorder::appendBlock(std::span<const std::int16_t> block) {
         writer_.AjouterWav(reinterpret_cast<const char*>(block.data()), bytes);
     if (r == audio::WavResult::Ok) {
         writeTroubleSaid_ = false;
+        operatorFirstBlock_ = false;
+        afterWrite();
         return;
     }
     writeTrouble(QStringLiteral("Écriture impossible dans ") + quoted(name_.name) +
@@ -350,13 +508,15 @@ void Recorder::appendBlock(std::span<const std::int16_t> block) {
 }
 
 void Recorder::writeTrouble(const QString& text) {
-    if (!writeTroubleSaid_) {
+    // Said once per run of failures, but always to an operator who has just
+    // ticked "Enregistrer ici" himself.
+    if (!writeTroubleSaid_ || operatorStart_ || operatorFirstBlock_) {
         writeTroubleSaid_ = true;
         s_.dialogs.notify(text);
     }
     writeTroubleUntilMs_ = s_.clock.monotonicMs() + kWriteTroubleHoldMs;
     if (recorder_.recordChecked)
-        ChkEnr_Click(false);
+        recordBox(false);
 }
 
 // ---------------------------------------------------------------- the 20 ms tick
@@ -407,21 +567,6 @@ void Recorder::pollTick() {
             pushSpectrum(even);
     }
     s_.streams.level.push(LevelReading{shown, recorder_.saturationLabel});
-    // The squelch opens only a channel heard off the air, when nothing is
-    // recording and the carrier-detect monitor is off.
-    if (!recorder_.squelchTimer.enabled && !radio_.carrierDetectOn && !recorder_.recordChecked &&
-        lastBlockHeard_ && std::floor(level_) >= thresholdDb() && !templateRefused_ &&
-        s_.clock.monotonicMs() >= writeTroubleUntilMs_) {
-        ChkEnr_Click(true);
-        if (recorder_.recording) {
-            openedBySquelch_ = true;
-            heardSinceCheck_ = false;
-            recorder_.squelchTimer.enabled = true;
-            // The block that opened it starts the file: a callsign's first
-            // syllable is not lost.
-            appendBlock(block_);
-        }
-    }
 }
 
 void Recorder::pushSpectrum(bool withWaterfall) {
@@ -447,7 +592,7 @@ void Recorder::squelchTick() {
     } else if (!heardSinceCheck_) {
         // Every block since the last check was below the threshold: pauses
         // between words do not cut a transmission.
-        ChkEnr_Click(false);
+        recordBox(false);
         PurgerPetitsFichiers();
     }
     heardSinceCheck_ = false;
@@ -457,11 +602,22 @@ void Recorder::squelchTick() {
 
 void Recorder::purgeTick() {
     PurgerPetitsFichiers();
+    retentionPass();
+    // Room back is said without waiting for a transmission.
+    (void)spaceGuard_.check();
 }
 
 // ---------------------------------------------------------------- recording
 
 void Recorder::ChkEnr_Click(bool checked) {
+    // The operator's own tick: a failure to start is said to him, whatever
+    // was said before.
+    operatorStart_ = checked;
+    recordBox(checked);
+    operatorStart_ = false;
+}
+
+void Recorder::recordBox(bool checked) {
     if (checked) {
         if (!recorder_.listening)
             return;
@@ -477,16 +633,31 @@ void Recorder::ChkEnr_Click(bool checked) {
     refreshFiles();
 }
 
+qint64 Recorder::fileSeconds() const {
+    const qint64 perSecond = static_cast<qint64>(format_.rate) * format_.channels * 2;
+    return perSecond > 0 ? writer_.dataBytes() / perSecond : 0;
+}
+
 void Recorder::stopRecording() {
     if (!recorder_.recording)
         return;
-    const qint64 seconds = (s_.clock.monotonicMs() - startMs_) / 1000;
-    const QString name = QFileInfo(writer_.path()).fileName();
-    writer_.close();
+    const qint64 seconds = fileSeconds();
+    const QString path = writer_.path();
+    const QString name = QFileInfo(path).fileName();
+    const bool empty = writer_.dataBytes() == 0;
+    const bool synced = writer_.close() == audio::WavResult::Ok;
     AfficherEtat(false);
+    if (!synced && !empty)
+        s_.dialogs.notify(QStringLiteral("Écriture impossible dans ") + quoted(name) +
+                          QStringLiteral(" : ") + writer_.lastError() + QStringLiteral("."));
+    // A file that never got a sample (its first write failed) is no
+    // recording: it is not left behind.
+    if (empty && writeTroubleUntilMs_ > s_.clock.monotonicMs())
+        QFile::remove(path);
     s_.events.publish(EventKind::RecordingEnded,
                       QStringLiteral("Enregistrement : fin ") + quoted(name) +
                           QStringLiteral(" (") + QString::number(seconds) + QStringLiteral(" s)"));
+    retentionPass();
 }
 
 void Recorder::refuse(const QString& text) {
@@ -515,10 +686,34 @@ void Recorder::ENREGISTRE() {
     // A fixed name is replaced at each recording and never split by time: it
     // reaches the format's size limit first.
     maxFileS_ = name_.numbered() ? 600 : std::numeric_limits<qint64>::max();
+    // A fixed name is written over at each recording: never a message's.
+    if (!name_.numbered()) {
+        const QString path = pathOf(name_.name);
+        const QStringList messages = messageFiles();
+        if (std::any_of(messages.begin(), messages.end(),
+                        [&](const QString& m) { return samePath(m, path); })) {
+            templateRefused_ = true;
+            ++recorder_.nameFocusRequests;
+            refuse(QStringLiteral("Nom de fichier invalide."));
+            return;
+        }
+    }
     if (name_.exhausted) {
         templateRefused_ = true;
         refuse(QStringLiteral("Plus de numéro libre pour ") + quoted(name_.model) +
                QStringLiteral(" : enregistrement arrêté."));
+        return;
+    }
+    // Too little room left: nothing starts until there is more.
+    if (const audio::SpaceDecision d = spaceGuard_.beforeStart(); !d.allowed) {
+        recorder_.recordChecked = false;
+        recorder_.nameEnabled = true;
+        openedBySquelch_ = false;
+        recorder_.squelchTimer.enabled = false;
+        if (!d.notice.isEmpty())
+            s_.dialogs.notify(d.notice);
+        else if (operatorStart_)
+            s_.dialogs.notify(QStringLiteral("Disque presque plein : enregistrement suspendu."));
         return;
     }
     const audio::WavResult r = writer_.CreerWav(pathOf(name_.name), format_);
@@ -530,12 +725,14 @@ void Recorder::ENREGISTRE() {
     }
     if (r != audio::WavResult::Ok) {
         recorder_.recordChecked = false;
+        recorder_.nameEnabled = true;
         writeTrouble(QStringLiteral("Impossible de créer ") + quoted(name_.name) +
                      QStringLiteral(" : ") + writer_.lastError() + QStringLiteral("."));
         return;
     }
     recorder_.recording = true;
     recorder_.nameEnabled = false;
+    operatorFirstBlock_ = operatorStart_;
     AfficherEtat(true);
     s_.events.publish(EventKind::RecordingStarted,
                       QStringLiteral("Enregistrement : début ") + quoted(name_.name));
@@ -549,7 +746,8 @@ void Recorder::split() {
         return;
     }
     const QString oldName = QFileInfo(writer_.path()).fileName();
-    const qint64 seconds = (s_.clock.monotonicMs() - startMs_) / 1000;
+    // Each file says its own length, not the recording's.
+    const qint64 seconds = fileSeconds();
     const audio::WavResult r = writer_.CreerWav(pathOf(next.name), format_);
     if (r != audio::WavResult::Ok) {
         writeTrouble(QStringLiteral("Impossible de créer ") + quoted(next.name) +
@@ -563,6 +761,7 @@ void Recorder::split() {
     recorder_.fileLabel = next.name.right(18);
     s_.events.publish(EventKind::RecordingStarted,
                       QStringLiteral("Enregistrement : début ") + quoted(next.name));
+    retentionPass();
     refreshFiles();
 }
 
@@ -579,7 +778,7 @@ bool Recorder::validTemplate(const QString& t) {
     return true;
 }
 
-RecordingName Recorder::NomFichierSuivant(const QString& t) const {
+RecordingName Recorder::templateOf(const QString& t) {
     RecordingName r;
     if (t.right(4).toLower() == QLatin1String(".wav"))
         r.model = t;
@@ -596,27 +795,46 @@ RecordingName Recorder::NomFichierSuivant(const QString& t) const {
     const int last = r.model.lastIndexOf(QLatin1Char('#'));
     r.fieldPos = first;
     r.fieldLen = last - first + 1;
-    const QString prefix = r.model.left(first);
-    const QString suffix = r.model.mid(last + 1);
-    // Numbers go on from the highest one present, whatever lies below it:
-    // a number is never used twice, so a split never overwrites.
+    return r;
+}
+
+RecordingName Recorder::NomFichierSuivant(const QString& t) const {
+    RecordingName r = templateOf(t);
+    if (!r.numbered())
+        return r;
+    const QString prefix = r.model.left(r.fieldPos);
+    const QString suffix = r.model.mid(r.fieldPos + r.fieldLen);
+    // Numbers go on from the highest one present, so recordings keep their
+    // order; past the field's end, the lowest free one. A name in use is
+    // never taken: a split never overwrites.
     const QRegularExpression pattern = filesOf(r);
-    qint64 highest = 0;
+    std::vector<qint64> used;
     const QStringList names =
         appDir_.isEmpty() ? QStringList() : QDir(appDir_).entryList(QDir::Files | QDir::Hidden);
     for (const QString& n : names) {
         const auto m = pattern.match(n);
         if (m.hasMatch())
-            highest = std::max(highest, m.captured(1).toLongLong());
+            used.push_back(m.captured(1).toLongLong());
     }
+    std::sort(used.begin(), used.end());
     qint64 limit = 1;
     for (int i = 0; i < r.fieldLen && limit < 1'000'000'000; ++i)
         limit *= 10;
-    if (highest + 1 >= limit) {
+    qint64 number = (used.empty() ? 0 : used.back()) + 1;
+    if (number >= limit) {
+        number = 1;
+        for (const qint64 u : used) {
+            if (u > number)
+                break;
+            if (u == number)
+                ++number;
+        }
+    }
+    if (number >= limit) {
         r.exhausted = true;
         return r;
     }
-    r.number = static_cast<int>(highest + 1);
+    r.number = static_cast<int>(number);
     r.name = prefix + QStringLiteral("%1").arg(r.number, r.fieldLen, 10, QLatin1Char('0')) + suffix;
     return r;
 }
@@ -635,8 +853,8 @@ QRegularExpression Recorder::filesOf(const RecordingName& r) {
 void Recorder::PurgerPetitsFichiers() {
     if (recorder_.recordChecked || appDir_.isEmpty())
         return;
-    const RecordingName model = NomFichierSuivant(
-        recorder_.nameTemplate.isEmpty() ? kDefaultTemplate : recorder_.nameTemplate);
+    const RecordingName model =
+        templateOf(recorder_.nameTemplate.isEmpty() ? kDefaultTemplate : recorder_.nameTemplate);
     const QRegularExpression pattern = filesOf(model);
     // Never the file being written, nor a message the beacon sends.
     QStringList keep;
@@ -693,27 +911,63 @@ void Recorder::refreshFiles() {
         if (recorder_.selectedFile >= files.size())
             recorder_.selectedFile = static_cast<int>(files.size()) - 1;
     }
+    // The operator's row stays his while the list grows around it.
+    if (!chosenFile_.isEmpty()) {
+        const auto i = recorder_.files.indexOf(chosenFile_);
+        if (i >= 0)
+            recorder_.selectedFile = static_cast<int>(i);
+        else
+            chosenFile_.clear();
+    }
 }
 
 void Recorder::selectLastFile() {
-    recorder_.selectedFile = static_cast<int>(recorder_.files.size()) - 1;
+    if (chosenFile_.isEmpty())
+        recorder_.selectedFile = static_cast<int>(recorder_.files.size()) - 1;
+}
+
+void Recorder::File1_Click(int index) {
+    if (index >= 0 && index < recorder_.files.size()) {
+        chosenFile_ = recorder_.files[index];
+        recorder_.selectedFile = index;
+    } else {
+        chosenFile_.clear();
+    }
 }
 
 void Recorder::CMDSuppr_Click() {
     refreshFiles();
     if (recorder_.files.isEmpty())
         return;
-    selectLastFile();
-    const QString path = pathOf(recorder_.files.last());
-    if (writer_.isOpen() &&
-        QFileInfo(path).absoluteFilePath() == QFileInfo(writer_.path()).absoluteFilePath()) {
-        s_.dialogs.notify(
-            quoted(recorder_.files.last()) +
-            QStringLiteral(" est en cours d'enregistrement : il n'est pas supprimé."));
+    // The row the operator selected, else the last one.
+    deleteFile(chosenFile_.isEmpty() ? recorder_.files.last() : chosenFile_);
+}
+
+void Recorder::deleteFile(const QString& name) {
+    // Said without a box: nothing is asked, nothing is deleted.
+    const auto refused = [&](const QString& why) {
+        s_.dialogs.notify(quoted(name) + why + QStringLiteral(" : il n'est pas supprimé."));
+    };
+    const QString path = pathOf(name);
+    if (writer_.isOpen() && samePath(path, writer_.path()))
+        return refused(QStringLiteral(" est en cours d'enregistrement"));
+    const QStringList messages = messageFiles();
+    if (std::any_of(messages.begin(), messages.end(),
+                    [&](const QString& m) { return samePath(m, path); }))
+        return refused(QStringLiteral(" est un message de la balise"));
+    const RecordingName model =
+        templateOf(recorder_.nameTemplate.isEmpty() ? kDefaultTemplate : recorder_.nameTemplate);
+    if (!filesOf(model).match(name).hasMatch())
+        return refused(QStringLiteral(" n'est pas un enregistrement ") + quoted(model.model));
+    if (!QFile::remove(path)) {
+        s_.dialogs.notify(QStringLiteral("Impossible de supprimer ") + quoted(name) +
+                          QStringLiteral("."));
         return;
     }
-    QFile::remove(path);
+    s_.events.publish(EventKind::Info, QStringLiteral("Enregistrement supprimé : ") + quoted(name));
+    chosenFile_.clear();
     refreshFiles();
+    selectLastFile();
 }
 
 void Recorder::File1_KeyDown(int keyCode) {
@@ -746,7 +1000,7 @@ void Recorder::setChkEnr(bool on) {
     const bool changed = lastCarrier_ ? *lastCarrier_ != on : on;
     lastCarrier_ = on;
     if (changed && on != recorder_.recordChecked)
-        ChkEnr_Click(on);
+        recordBox(on);
 }
 
 void Recorder::SliderSquelch_Change(int value) {
@@ -757,19 +1011,13 @@ void Recorder::SliderSquelch_Change(int value) {
 }
 
 void Recorder::RecorderDevice_Change(int index) {
-    if (recorder_.listening && !recorder_.open) {
-        // Only the decoder listens: it moves to the device just chosen.
-        if (std::max(0, index) != captureDevice_) {
-            stopCapture();
-            startListening();
-        }
-        return;
-    }
-    if (recorder_.listening || index < 0 || index >= recorder_.device.items.size())
+    // The panel's own list, for its next listening.
+    if (!recorder_.open || recorder_.listening || index < 0 ||
+        index >= recorder_.device.items.size() || index >= devices_.inputIds.size())
         return;
     recorder_.device.index = index;
     recorder_.device.text = recorder_.device.items[index];
-    captureDevice_ = index;
+    panelDevice_ = devices_.inputIds[index];
 }
 
 void Recorder::RecorderRate_Change(int index) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "audio/audioinput.h"
+#include "audio/freespace.h"
 #include "audio/numerics.h"
+#include "audio/retention.h"
 #include "audio/spectrum.h"
 #include "audio/wavwriter.h"
 #include "core/clock.h"
@@ -55,14 +57,16 @@ public:
         const Clock& clock;
         const EventBus& events;
         AudioStreams& streams;
+        // Free space on the recordings' disk; none: the system's figure.
+        const audio::FreeSpace* freeSpace = nullptr;
     };
     struct State {
         RecorderState& recorder;
         OptionsState& options;
         const RadioLinkState& radio;
-        // The capture device chosen on the "Audio" page (ComboAudioIN).
-        const QStringList& inputIds;
-        const ComboState& inputList;
+        // The devices of the "Audio" page: the capture follows the input
+        // chosen there (ComboAudioIN), by id.
+        const SoundDevicesState& devices;
         // Shown while the settings are applied: listening waits for the
         // devices to be known.
         const ShellState& shell;
@@ -72,11 +76,14 @@ public:
     ~Recorder() override;
 
     void declareSettings(SettingsRegistry& registry);
-    void setAppDir(const QString& dir) { appDir_ = dir; }
+    void setAppDir(const QString& dir);
     // Whether the station is on the air (keyed, or a message sounding): what
     // is heard then is its own signal, neither recorded nor opening the
-    // squelch.
+    // squelch. Read after every step of the station (noteOnAir), so each
+    // block is judged by when it was heard, not by when it is read.
     std::function<bool()> sending;
+    // Notes whether the station is on the air now; called after every step.
+    void noteOnAir();
     // Unticks or ticks the main window's "Enregistrer le son pendant les
     // intervalles" (chkRec), with its own reaction.
     std::function<void(bool)> setChkRec;
@@ -102,6 +109,13 @@ public:
     void startUpDone();
     // The panel is unloaded, listening stopped, the recording closed.
     void unload();
+    // The system's device lists changed, or the input chosen on the "Audio"
+    // page: an input waited for is taken up when it is there.
+    void devicesChanged();
+    void inputChosen();
+    // Shows the panel hidden by "Non" to the closing question, stopping
+    // nothing.
+    void showPanel();
 
     // Operator events.
     void SliderSquelch_Change(int value);
@@ -116,6 +130,8 @@ public:
     void txtNomFichier_Change(const QString& text);
     void RecorderMixer_Click();
     void File1_DblClick(int index);
+    // The operator selects a row of the list (-1: none).
+    void File1_Click(int index);
     void File1_KeyDown(int keyCode);
     void File1_MouseMove();
     void CMDSuppr_Click();
@@ -134,6 +150,8 @@ public:
     bool TraiterTampons();
     void ENREGISTRE();
     RecordingName NomFichierSuivant(const QString& nameTemplate) const;
+    // A template's model and numbering field, without looking for a name.
+    static RecordingName templateOf(const QString& nameTemplate);
     void PurgerPetitsFichiers();
     static QString FormatHMS(qint64 seconds);
     // Why a template cannot be used, empty when it can: a file name in the
@@ -153,17 +171,26 @@ public:
     const audio::WavWriter& writer() const { return writer_; }
     // Samples lost because the FIFO before the chain was full.
     quint64 overruns() const { return lastDropped_; }
+    // Whether a block heard from `firstMs` for `lengthMs` holds the station's
+    // own sending: it overlaps a time on the air, or the guard after it.
+    bool ownSending(qint64 firstMs, qint64 lengthMs) const;
+    // The application's message files (Param0 to Param7), absolute.
+    QStringList messageFiles() const;
 
 private:
     RecorderState& recorder_;
     OptionsState& options_;
     const RadioLinkState& radio_;
-    const QStringList& inputIds_;
-    const ComboState& inputList_;
+    const SoundDevicesState& devices_;
     const ShellState& shell_;
     Params& params_;
     Services s_;
     QString appDir_;
+    // Recordings never fill the disk: the oldest go past the limits, and
+    // none is written with too little room left.
+    audio::SystemFreeSpace systemFreeSpace_;
+    audio::RecordingRetention retention_;
+    audio::SpaceGuard spaceGuard_;
 
     bool showPending_ = false;
 
@@ -179,7 +206,18 @@ private:
     SpectrumLine spectrumLine_;
     WaterfallLine waterfallLine_;
     bool inputProblemSaid_ = false;
-    int captureDevice_ = 0; // PeripheriqueEntree
+    // The device captured (PeripheriqueEntree), by id; empty: the default.
+    QString captureId_;
+    // The device chosen on the panel's own list for its next listening.
+    std::optional<QString> panelDevice_;
+    // A chosen input absent: listening waits for it (said once).
+    bool inputAbsentSaid_ = false;
+    // Times on the air, oldest first: [start, end), an open one last.
+    struct OnAir {
+        qint64 startMs;
+        std::optional<qint64> endMs;
+    };
+    std::vector<OnAir> onAir_;
 
     // Levels and the meter.
     double level_ = audio::kSilenceDb;
@@ -202,12 +240,20 @@ private:
     bool openedBySquelch_ = false;
     bool heardSinceCheck_ = false;
     bool lastBlockHeard_ = false;
-    std::optional<qint64> lastOnAirMs_;
     // A template refused or a file that could not be written: the squelch
     // does not open again until the template changes or this time passes.
     bool templateRefused_ = false;
     qint64 writeTroubleUntilMs_ = 0;
     bool writeTroubleSaid_ = false;
+    // The operator's own tick of "Enregistrer ici" is being acted on: a
+    // failure to start is said whatever was said before.
+    bool operatorStart_ = false;
+    // ... and his recording has not written its first block yet: a failure
+    // there is his to hear too.
+    bool operatorFirstBlock_ = false;
+    // The row the operator selected, by name: it stays selected while the
+    // list grows, and is what "Suppr." deletes.
+    QString chosenFile_;
     // The carrier-detect reading last acted on.
     std::optional<bool> lastCarrier_;
 
@@ -217,7 +263,7 @@ private:
     void stopCapture();
     bool captureWanted() const;
     void inputLost();
-    void processBlock(std::span<std::int16_t> block);
+    void processBlock(std::span<std::int16_t> block, qint64 heardAtMs);
     void pushSpectrum(bool withWaterfall);
     void appendBlock(std::span<const std::int16_t> block);
     void split();
@@ -228,9 +274,21 @@ private:
     void selectLastFile();
     QString pathOf(const QString& name) const;
     int thresholdDb() const { return recorder_.squelch.value; }
-    bool onTheAir() const { return sending && sending(); }
     void AfficherEtat(bool recording);
-    QString deviceId() const;
+    QString wantedDevice() const;
+    bool squelchMayOpen() const;
+    void openBySquelch();
+    // "Enregistrer ici" ticked or unticked by the station itself (squelch,
+    // carrier detect, a failure), not by the operator.
+    void recordBox(bool checked);
+    // Seconds of audio in the file being written.
+    qint64 fileSeconds() const;
+    void deleteFile(const QString& name);
+    // Deletes the oldest recordings of the template past [Station]
+    // EnregMaxMo and EnregMaxJours.
+    void retentionPass();
+    // After a block written: the periodic sync, and the room left.
+    void afterWrite();
 };
 
 } // namespace ondrix

@@ -1,7 +1,7 @@
 // The recorder's keys: the squelch threshold, the panel's pre-gain, smallest
 // file kept and name template, and ([Station], unknown to the Windows
 // version) the capture's rate and channels, so a window-less station records
-// as it was set up.
+// as it was set up, and the limits that keep recordings from filling the disk.
 
 #include "audio/recorder.h"
 
@@ -20,6 +20,7 @@ void Recorder::declareSettings(SettingsRegistry& registry) {
     s.key(SettingKey::station(kStereo), QStringLiteral("0"), [](const QString& t) {
         return t.trimmed() == QLatin1String("0") || t.trimmed() == QLatin1String("1");
     });
+    audio::declareRetentionSettings(s);
     // The squelch: a value outside the slider's range is brought into it; no
     // number leaves the slider as it is.
     s.apply(LoadStep::Radio, 36, [this](const SettingsApplying& a) {

@@ -1,5 +1,7 @@
 #include "audio/sounddevices.h"
 
+#include <algorithm>
+
 namespace ondrix {
 
 const QString SoundDeviceChoice::kInputKey = QStringLiteral("EntreeAudio");
@@ -19,36 +21,48 @@ void SoundDeviceChoice::declareSettings(SettingsRegistry& registry) {
     s.apply(LoadStep::SoundInput, 23, [this](const SettingsApplying& a) {
         // The stored texts stay as read: a card missing for one run must not
         // erase the choice.
-        const int i = positionOf(s_.inputIds, a.station(kInputKey), a.param(23));
-        if (i != s_.input.index)
+        const QString id = choiceOf(s_.inputIds, a.station(kInputKey), a.param(23));
+        if (id != s_.inputChoice)
             a.react("ComboAudioIN");
-        applyInput(i);
+        applyInput(id);
         params_.set(23, a.param(23));
         params_.station.insert(kInputKey, a.station(kInputKey));
     });
     s.apply(LoadStep::SoundOutput, 24, [this](const SettingsApplying& a) {
-        const int i = positionOf(s_.outputIds, a.station(kOutputKey), a.param(24));
-        if (i != s_.output.index)
+        const QString id = choiceOf(s_.outputIds, a.station(kOutputKey), a.param(24));
+        if (id != s_.outputChoice)
             a.react("ComboAudioOUT");
-        applyOutput(i);
+        applyOutput(id);
         params_.set(24, a.param(24));
         params_.station.insert(kOutputKey, a.station(kOutputKey));
     });
 }
 
-int SoundDeviceChoice::positionOf(const QStringList& ids, const QString& id,
-                                  const QString& position) {
-    if (!id.isEmpty()) {
-        const auto i = ids.indexOf(id);
-        if (i >= 0)
-            return static_cast<int>(i);
-        return -1;
-    }
+QString SoundDeviceChoice::choiceOf(const QStringList& ids, const QString& id,
+                                    const QString& position) {
+    if (!id.isEmpty())
+        return id;
     const auto n = SettingsApplying::integer(position);
     if (n && *n >= 0 && *n < ids.size())
-        return *n;
-    return -1;
+        return ids[*n];
+    return {};
 }
+
+namespace {
+// Where a choice shows in its list: the device chosen, or with none the
+// system's default one, which is what is used then.
+int shownPosition(const QStringList& ids, const QString& choice, const QString& fallback) {
+    return static_cast<int>(ids.indexOf(choice.isEmpty() ? fallback : choice));
+}
+
+QString absentName(const QStringList& ids, const QString& choice, const QString& name) {
+    // Not listed is absent, lists not known yet included: a sound started
+    // then would key the transmitter before the server could refuse it.
+    if (choice.isEmpty() || ids.contains(choice))
+        return {};
+    return name.isEmpty() ? choice : name;
+}
+} // namespace
 
 void SoundDeviceChoice::fill(ComboState& combo, QStringList& ids, const QList<SoundDevice>& devices,
                              const QString& caption) {
@@ -78,27 +92,48 @@ void SoundDeviceChoice::ChercherCartesSortie() {
          QStringLiteral("Recherche des cartes son de sortie audio..."));
 }
 
-void SoundDeviceChoice::applyInput(int index) {
-    s_.input.index = index >= 0 && index < s_.input.items.size() ? index : -1;
+void SoundDeviceChoice::applyInput(const QString& id) {
+    const bool changed = id != s_.inputChoice;
+    s_.inputChoice = id;
+    s_.input.index = shownPosition(s_.inputIds, id, svc_.devices.defaultInput());
     s_.input.text = s_.input.index >= 0 ? s_.input.items[s_.input.index] : QString();
+    if (!id.isEmpty() && s_.input.index >= 0)
+        s_.inputChoiceName = s_.input.text;
+    else if (id.isEmpty())
+        s_.inputChoiceName.clear();
     s_.inputLabel = QStringLiteral("Sélectionner l'entrée audio : ") +
                     QString::number(std::max(0, s_.input.index));
-    if (onInputChosen)
-        onInputChosen(s_.input.index);
+    if (changed && onInputChosen)
+        onInputChosen();
 }
 
-void SoundDeviceChoice::applyOutput(int index) {
-    s_.output.index = index >= 0 && index < s_.output.items.size() ? index : -1;
+void SoundDeviceChoice::applyOutput(const QString& id) {
+    s_.outputChoice = id;
+    s_.output.index = shownPosition(s_.outputIds, id, svc_.devices.defaultOutput());
     s_.output.text = s_.output.index >= 0 ? s_.output.items[s_.output.index] : QString();
+    if (!id.isEmpty() && s_.output.index >= 0)
+        s_.outputChoiceName = s_.output.text;
+    else if (id.isEmpty())
+        s_.outputChoiceName.clear();
     s_.outputLabel = QStringLiteral("Sélectionner la sortie audio : ") +
                      QString::number(std::max(0, s_.output.index));
-    svc_.devices.useOutput(s_.output.index >= 0 ? s_.outputIds[s_.output.index] : QString());
+    // A chosen card that is absent is still the one asked for: the sound
+    // fails rather than go to the default card.
+    svc_.devices.useOutput(id);
+}
+
+QString SoundDeviceChoice::absentOutput() const {
+    return absentName(s_.outputIds, s_.outputChoice, s_.outputChoiceName);
+}
+
+QString SoundDeviceChoice::absentInput() const {
+    return absentName(s_.inputIds, s_.inputChoice, s_.inputChoiceName);
 }
 
 void SoundDeviceChoice::ComboAudioIN_Change(int index) {
     if (index < 0 || index >= s_.input.items.size())
         return;
-    applyInput(index);
+    applyInput(s_.inputIds[index]);
     params_.set(23, QString::number(index));
     params_.station.insert(kInputKey, s_.inputIds[index]);
 }
@@ -106,7 +141,7 @@ void SoundDeviceChoice::ComboAudioIN_Change(int index) {
 void SoundDeviceChoice::ComboAudioOUT_Change(int index) {
     if (index < 0 || index >= s_.output.items.size())
         return;
-    applyOutput(index);
+    applyOutput(s_.outputIds[index]);
     params_.set(24, QString::number(index));
     params_.station.insert(kOutputKey, s_.outputIds[index]);
 }
@@ -121,19 +156,13 @@ void SoundDeviceChoice::ImgParamOUT_Click() {
         svc_.launcher.openMixer(Launcher::MixerPage::Outputs);
 }
 
-void SoundDeviceChoice::devicesChanged(bool listening) {
-    if (listening)
-        return;
-    const QString in =
-        s_.input.index >= 0 ? s_.inputIds[s_.input.index] : params_.station.value(kInputKey);
-    const QString out =
-        s_.output.index >= 0 ? s_.outputIds[s_.output.index] : params_.station.value(kOutputKey);
+void SoundDeviceChoice::devicesChanged() {
     const QString caption = shell_.loadingCaption;
     ChercherCartesEntree();
     ChercherCartesSortie();
     shell_.loadingCaption = caption;
-    applyInput(positionOf(s_.inputIds, in, params_.get(23)));
-    applyOutput(positionOf(s_.outputIds, out, params_.get(24)));
+    applyInput(s_.inputChoice);
+    applyOutput(s_.outputChoice);
 }
 
 } // namespace ondrix

@@ -33,13 +33,19 @@ public:
     void ComboAudioOUT_Change(int index);
     void ImgParamIN_Click();
     void ImgParamOUT_Click();
-    // The system's lists changed: listed again, each choice kept by its id.
-    // Not while listening (the capture holds its device).
-    void devicesChanged(bool listening);
+    // The system's lists or defaults changed: listed again, listening or
+    // not; each choice kept by its id, and never moved to another device.
+    void devicesChanged();
 
-    // Told the position chosen on the input list (the recorder's capture
-    // device follows it).
-    std::function<void(int)> onInputChosen;
+    // The output chosen by name is not among the devices listed: its name
+    // (the id when it was never listed), else empty. Nothing may play then:
+    // the default card is the room's speakers, not the radio.
+    QString absentOutput() const;
+    // The same for the input.
+    QString absentInput() const;
+
+    // Told when the input chosen changed (the capture follows it).
+    std::function<void()> onInputChosen;
 
     static const QString kInputKey;
     static const QString kOutputKey;
@@ -52,11 +58,12 @@ private:
 
     void fill(ComboState& combo, QStringList& ids, const QList<SoundDevice>& devices,
               const QString& caption);
-    // The position a stored choice stands for: its id when present, else
-    // its position when in range, else none (the system's default).
-    static int positionOf(const QStringList& ids, const QString& id, const QString& position);
-    void applyInput(int index);
-    void applyOutput(int index);
+    // The device a stored choice stands for: its id when one is stored
+    // (present or not), else the device at the stored position when in
+    // range, else none (the system's default).
+    static QString choiceOf(const QStringList& ids, const QString& id, const QString& position);
+    void applyInput(const QString& id);
+    void applyOutput(const QString& id);
 };
 
 } // namespace ondrix

@@ -134,7 +134,25 @@ void Beacon::sendSpeech() {
     }
 }
 
+bool Beacon::outputPresent() {
+    const QString absent = absentOutput_ ? absentOutput_() : QString();
+    if (absent.isEmpty()) {
+        outputAbsentSaid_ = false;
+        return true;
+    }
+    if (!outputAbsentSaid_) {
+        outputAbsentSaid_ = true;
+        s_.dialogs.notify(QStringLiteral("Sortie audio « ") + absent +
+                          QStringLiteral(" » absente : envoi sauté"));
+    }
+    return false;
+}
+
 Beacon::Sending Beacon::sendFile() {
+    // The card chosen for the radio is unplugged: no carrier without the
+    // message, and no message in the room's speakers.
+    if (!fileKeyed_ && !outputPresent())
+        return Sending::NoOutput;
     // Keyed before the first sample goes out, so nothing of it is lost.
     if (transmitter_ && !fileKeyed_) {
         if (!transmitter_->keyForSending())
@@ -248,6 +266,10 @@ void Beacon::CMDPLAYSynth() {
         s_.speaker.setLeadSilenceMs(transmitter_->leadMs());
     cycle_.speechCountdown.enabled = true;
     setRunning(true);
+    if (!outputPresent()) {
+        setProgressValue(0.0f);
+        return;
+    }
     if (speech_.readWeather && speech_.weatherText != QLatin1String("Erreur"))
         say(speech_.spokenText + speech_.weatherText);
     else

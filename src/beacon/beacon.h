@@ -85,6 +85,9 @@ public:
     // Told when the operator stops a running cycle, before it is stopped (the
     // time windows uncheck those open, so the stop sticks); none until set.
     void setOnOperatorStop(std::function<void()> f) { onOperatorStop_ = std::move(f); }
+    // The name of the output chosen for the station's sound when it is
+    // absent, else empty: a sending is then skipped, nothing keyed.
+    void setAbsentOutput(std::function<QString()> f) { absentOutput_ = std::move(f); }
 
     // Entry points other features call.
     void BoutonPLAY();
@@ -159,6 +162,11 @@ private:
     QString lastOpenedName_;
     Transmitter* transmitter_ = nullptr;
     std::function<void()> onOperatorStop_;
+    std::function<QString()> absentOutput_;
+    bool outputAbsentSaid_ = false;
+    // Whether the chosen output is there; said once per run of sendings
+    // skipped when it is not.
+    bool outputPresent();
     bool fileKeyed_ = false;
     bool fileSounding_ = false;
     // A spoken sending handed to the engine and not yet ended: the next

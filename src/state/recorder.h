@@ -15,6 +15,13 @@ struct SoundDevicesState {
     // What each entry stands for, in the lists' order.
     QStringList inputIds;
     QStringList outputIds;
+    // The devices chosen, by id: empty for the system's default. One chosen
+    // but absent is waited for, never replaced by another card.
+    QString inputChoice;
+    QString outputChoice;
+    // Their names as last listed, to say which one is missing.
+    QString inputChoiceName;
+    QString outputChoiceName;
     // Label10 / Label8.
     QString inputLabel = QStringLiteral("Sélectionner l'entrée audio : ");
     QString outputLabel = QStringLiteral("Sélectionner la sortie audio : ");

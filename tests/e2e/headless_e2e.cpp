@@ -5,6 +5,7 @@
 
 #include "capture.h"
 #include "dtmfsignals.h"
+#include "headlessrun.h"
 #include "ptyrig.h"
 #include "testexit.h"
 #include "tonefile.h"
@@ -43,16 +44,6 @@ const QString kDejaLance = QStringLiteral("Le logiciel est déjà lancé !");
 // needs a few seconds at most, an instrumented build on a loaded machine many
 // times that. Only a failure ever waits this long.
 constexpr int kPatienceMs = 30000;
-
-// Settings as "key=value" texts, written to D/parametres.ini.
-void writeSettings(const QString& dir, const QMap<QString, QString>& params) {
-    QFile f(QDir(dir).filePath(QStringLiteral("parametres.ini")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray text = "[Params]\n";
-    for (auto it = params.begin(); it != params.end(); ++it)
-        text += it.key().toUtf8() + '=' + it.value().toUtf8() + '\n';
-    f.write(text);
-}
 
 // Sections of an INI file: section name -> key -> value. Plain on purpose:
 // the test must not read the file through the code under test.
@@ -95,71 +86,11 @@ FileStamp stamp(const QString& path) {
 }
 
 // One run of `ondrix --headless --dir DIR`, its output read as it comes.
-class Beacon {
+class Beacon : public HeadlessRun {
 public:
-    explicit Beacon(const QString& dir, const QByteArray& serialPorts = QByteArray()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ONDRIX_SERIAL_PORTS"), QString::fromLocal8Bit(serialPorts));
-        // No display at all, as on a station without a screen.
-        for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(var));
-        proc_.setProcessEnvironment(env);
-        proc_.start(QStringLiteral(ONDRIX_EXE),
-                    {QStringLiteral("--headless"), QStringLiteral("--dir"), dir});
-        started_ = std::chrono::steady_clock::now();
-    }
-    ~Beacon() {
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.kill();
-            proc_.waitForFinished(5000);
-        }
-    }
-
-    bool waitStarted() { return proc_.waitForStarted(kPatienceMs); }
-    bool running() const { return proc_.state() != QProcess::NotRunning; }
-    std::chrono::steady_clock::time_point launchedAt() const { return started_; }
-    qint64 pid() const { return proc_.processId(); }
-
-    // Waits until a line of its output contains `text`; false after `ms`.
-    bool waitForLine(const QString& text, int ms) {
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            readOut();
-            if (out_.contains(text))
-                return true;
-            const qint64 left = ms - t.elapsed();
-            if (left <= 0 || proc_.state() == QProcess::NotRunning)
-                return false;
-            proc_.waitForReadyRead(static_cast<int>(std::min<qint64>(left, 100)));
-        }
-    }
-
-    void terminate() { ::kill(static_cast<pid_t>(proc_.processId()), SIGTERM); }
-
-    // The exit status, or -1 when it did not end normally within `ms`.
-    int waitExit(int ms) {
-        if (!proc_.waitForFinished(ms))
-            return -1;
-        readOut();
-        err_ += QString::fromUtf8(proc_.readAllStandardError());
-        return proc_.exitStatus() == QProcess::NormalExit ? proc_.exitCode() : -1;
-    }
-
-    QString out() {
-        readOut();
-        return out_;
-    }
-    QString err() const { return err_; }
-    QStringList lines() { return out().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-
-private:
-    void readOut() { out_ += QString::fromUtf8(proc_.readAllStandardOutput()); }
-
-    QProcess proc_;
-    QString out_;
-    QString err_;
-    std::chrono::steady_clock::time_point started_;
+    explicit Beacon(const QString& dir, const QByteArray& serialPorts = QByteArray())
+        : HeadlessRun(QStringLiteral(ONDRIX_EXE), dir, serialPorts) {}
+    bool waitStarted() { return HeadlessRun::waitStarted(kPatienceMs); }
 };
 
 class HeadlessEndToEnd : public ::testing::Test {
@@ -183,11 +114,11 @@ protected:
 TEST_F(HeadlessEndToEnd, RunsTheStoredFileCycleAndSavesEverythingOnSigterm) {
     // VOX keying: the cycle runs from the settings alone, with no serial port
     // in the way (keyed sendings are checked by the two-copies tests).
-    writeSettings(dir.path(), {{"Param0", tone},
-                               {"Param25", "1"},
-                               {"Param28", "6"},
-                               {"Param15", "1000"},
-                               {"Param34", "VOX ON"}});
+    ASSERT_TRUE(writeSettings(dir.path(), {{"Param0", tone},
+                                           {"Param25", "1"},
+                                           {"Param28", "6"},
+                                           {"Param15", "1000"},
+                                           {"Param34", "VOX ON"}}));
     NullSinkRecorder rec;
     ASSERT_TRUE(rec.start()) << rec.error().toStdString();
 
@@ -277,7 +208,7 @@ TEST_F(HeadlessEndToEnd, EndsWithAClearMessageWhenTheCycleCannotStart) {
         QMap<QString, QString> params = c.params;
         if (params.value(QStringLiteral("Param0")) == QLatin1String("<text>"))
             params[QStringLiteral("Param0")] = text;
-        writeSettings(dir.path(), params);
+        ASSERT_TRUE(writeSettings(dir.path(), params));
         Beacon beacon(dir.path());
         ASSERT_TRUE(beacon.waitStarted());
         EXPECT_EQ(beacon.waitExit(kPatienceMs), 1);
@@ -338,12 +269,12 @@ protected:
     // A running file cycle keyed on port 1 through RTS: each copy opens its
     // port at its first sending.
     void settings(const char* instances) {
-        writeSettings(dir.path(), {{"Param0", tone},
-                                   {"Param25", "1"},
-                                   {"Param28", "6"},
-                                   {"Param34", "COM"},
-                                   {"Param44", "1"},
-                                   {"Param14", instances}});
+        ASSERT_TRUE(writeSettings(dir.path(), {{"Param0", tone},
+                                               {"Param25", "1"},
+                                               {"Param28", "6"},
+                                               {"Param34", "COM"},
+                                               {"Param44", "1"},
+                                               {"Param14", instances}}));
     }
 
     QTemporaryDir shimDir;
@@ -410,11 +341,11 @@ protected:
         qputenv("ONDRIX_SERIAL_BY_ID", QFile::encodeName(byId.path()));
         adapter = byId.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART_A9XK2L-if00-port0"));
         // A file cycle keyed on RTS, saved when the adapter was port 1.
-        writeSettings(dir.path(), {{"Param0", tone},
-                                   {"Param25", "1"},
-                                   {"Param28", "6"},
-                                   {"Param34", "COM"},
-                                   {"Param44", "1"}});
+        ASSERT_TRUE(writeSettings(dir.path(), {{"Param0", tone},
+                                               {"Param25", "1"},
+                                               {"Param28", "6"},
+                                               {"Param34", "COM"},
+                                               {"Param44", "1"}}));
         QFile f(ini());
         ASSERT_TRUE(f.open(QIODevice::Append));
         f.write("[Station]\nPortSerie=" + QFile::encodeName(adapter) + '\n');
@@ -563,12 +494,12 @@ protected:
         ASSERT_TRUE(writeToneFile(heard, ToneFormat::Wav, Tone{3.0, 48000, 1, 700.0, 0.5}));
         // A file cycle with a long period, recording between sendings, the
         // squelch at −40 dB.
-        writeSettings(dir.path(), {{"Param0", message},
-                                   {"Param25", "1"},
-                                   {"Param28", "600"},
-                                   {"Param34", "VOX ON"},
-                                   {"Param35", "REC ON"},
-                                   {"Param36", "-40"}});
+        ASSERT_TRUE(writeSettings(dir.path(), {{"Param0", message},
+                                               {"Param25", "1"},
+                                               {"Param28", "600"},
+                                               {"Param34", "VOX ON"},
+                                               {"Param35", "REC ON"},
+                                               {"Param36", "-40"}}));
     }
     // Waits until the station's own message has been heard on the null sink
     // and is over (half a second of silence after it).
@@ -678,12 +609,12 @@ TEST_F(ListeningStation, PrintsEachDigitHeard) {
     burst.onMs = burst.offMs = 60;
     ASSERT_TRUE(writeSamplesFile(
         sent, SignalBuilder(22050).silence(1000).digits(kKeys, burst).silence(300).mono(), 22050));
-    writeSettings(dir.path(), {{"Param0", message},
-                               {"Param25", "1"},
-                               {"Param28", "600"},
-                               {"Param34", "VOX ON"},
-                               {"Param45", "1"},
-                               {"Param46", "-10"}});
+    ASSERT_TRUE(writeSettings(dir.path(), {{"Param0", message},
+                                           {"Param25", "1"},
+                                           {"Param28", "600"},
+                                           {"Param34", "VOX ON"},
+                                           {"Param45", "1"},
+                                           {"Param46", "-10"}}));
     const auto beacon = startPastOwnSending();
     ASSERT_TRUE(beacon);
     ASSERT_TRUE(play(sent));

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -152,6 +153,11 @@ TEST_F(RecorderPanelTest, ControlsSendTheirCommands) {
     QTest::mouseRelease(files.viewport(), Qt::LeftButton, Qt::NoModifier, first);
     ASSERT_EQ(launcher.opened.size(), 1u);
     EXPECT_EQ(launcher.opened[0], folder.filePath(QStringLiteral("Enr001.wav")));
+    // Not a recording of the template now in the box: kept, and said.
+    QTest::keyClick(&files, Qt::Key_Delete);
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("Enr001.wav"))));
+    name.selectAll();
+    QTest::keyClicks(&name, QStringLiteral("Enr###.wav"));
     QTest::keyClick(&files, Qt::Key_Delete);
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("Enr001.wav"))));
     EXPECT_EQ(files.count(), 0);
@@ -191,10 +197,14 @@ TEST_F(RecorderPanelTest, ClosingAsksWhetherToStopRecording) {
         EXPECT_EQ(presenter.state().recorder.listening, c.listeningAfter);
         EXPECT_TRUE(window.isVisible());
         if (c.listeningAfter) {
-            // Ticked again by the operator: the panel comes back.
-            QTest::mouseClick(&chkRec, Qt::LeftButton);
-            QTest::mouseClick(&chkRec, Qt::LeftButton);
+            // The "Audio" page offers it again, stopping nothing.
+            QTest::mouseClick(&find(&window, "TabS23"), Qt::LeftButton);
+            QPushButton& show = audio<QPushButton>("CmdAfficherEnregistreur");
+            ASSERT_TRUE(show.isVisible());
+            QTest::mouseClick(&show, Qt::LeftButton);
             EXPECT_TRUE(panel().isVisible());
+            EXPECT_FALSE(show.isVisible());
+            EXPECT_TRUE(presenter.state().recorder.listening);
         }
     }
 }
@@ -234,12 +244,14 @@ TEST_F(RecorderPanelTest, AudioPageChoosesDevicesAndTheSquelch) {
     EXPECT_TRUE(audio("ImgParamIN").isVisible());
     EXPECT_TRUE(audio("ImgParamOUT").isVisible());
 
+    // None chosen yet: the system's default output shows, the one used.
     QComboBox& outputs = audio<QComboBox>("ComboAudioOUT");
-    while (outputs.currentIndex() < 1)
-        QTest::keyClick(&outputs, Qt::Key_Down);
+    EXPECT_EQ(outputs.currentText(), "Haut-parleurs");
+    while (outputs.currentIndex() > 0)
+        QTest::keyClick(&outputs, Qt::Key_Up);
     ASSERT_FALSE(devices.used.empty());
-    EXPECT_EQ(devices.used.back(), "hp");
-    EXPECT_EQ(audio<QLabel>("Label8").text(), "Sélectionner la sortie audio : 1");
+    EXPECT_EQ(devices.used.back(), "sortie_usb");
+    EXPECT_EQ(audio<QLabel>("Label8").text(), "Sélectionner la sortie audio : 0");
     QTest::mouseClick(&audio("ImgParamOUT"), Qt::LeftButton);
     EXPECT_EQ(launcher.mixers.size(), 1u);
 

@@ -377,3 +377,50 @@ TEST_F(OnAirTest, PttTimingIsStoredInTheStationSectionWithinItsRanges) {
         EXPECT_EQ(again.state().radio.transmitLimitS, c.limit);
     }
 }
+
+namespace {
+
+TEST_F(OnAirTest, AChosenOutputAbsentSkipsSendingsUnkeyedUntilItIsBack) {
+    devices.onChanged();                     // the lists, as start-up reads them
+    p.execute(cmd::ComboAudioOUT_Change{0}); // "sortie_usb", the radio's card
+    ASSERT_FALSE(devices.used.empty());
+    ASSERT_EQ(devices.used.back(), "sortie_usb");
+    // Unplugged: the station's sound would go to the room's speakers.
+    devices.out.removeFirst();
+    devices.onChanged();
+    EXPECT_EQ(devices.used.back(), "sortie_usb") << "never routed elsewhere";
+    fileCycle(2.0, 7);
+    EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Stop);
+    EXPECT_EQ(player.plays, 0);
+    EXPECT_FALSE(keyed());
+    runSeconds(16);
+    EXPECT_EQ(player.plays, 0);
+    EXPECT_FALSE(keyed());
+    EXPECT_EQ(dialogs.notices, QStringList{"Sortie audio « Carte USB » absente : envoi sauté"});
+
+    // Spoken messages too.
+    p.execute(cmd::BTPlay_Click{});
+    speechCycle("Balise d'essai", 7);
+    runSeconds(8);
+    EXPECT_TRUE(speaker.spoken.isEmpty());
+    EXPECT_FALSE(keyed());
+    p.execute(cmd::BTPlay_Click{});
+
+    // Plugged in again: the next period goes out, keyed, on that card.
+    devices.out.prepend(SoundDevice{"sortie_usb", "Carte USB"});
+    devices.onChanged();
+    p.execute(cmd::TabS11_Click{});
+    p.execute(cmd::BTPlay_Click{});
+    EXPECT_EQ(player.plays, 1);
+    EXPECT_TRUE(keyed());
+    EXPECT_EQ(devices.used.back(), "sortie_usb");
+    // Gone again later: said again, once.
+    player.onFinished();
+    devices.out.removeFirst();
+    devices.onChanged();
+    runSeconds(16);
+    EXPECT_EQ(player.plays, 1);
+    EXPECT_EQ(dialogs.notices.size(), 2);
+}
+
+} // namespace

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cmath>
+#include <csignal>
+
 using namespace ondrix;
 using namespace ondrix::test;
 
@@ -137,7 +142,13 @@ TEST_F(RecorderTest, ThresholdEdges) {
 
 TEST_F(RecorderTest, WhatTheStationSendsIsNeitherRecordedNorOpensTheSquelch) {
     listen();
-    p.state().radio.keyed = true;
+    // The station's steps note when it goes on the air; here the state is
+    // set by hand, so noted by hand.
+    const auto setOnAir = [this](bool& flag, bool on) {
+        flag = on;
+        p.recorder().noteOnAir();
+    };
+    setOnAir(p.state().radio.keyed, true);
     hear(kLoud, 10);
     EXPECT_FALSE(r.recording);
     EXPECT_TRUE(wavs().isEmpty());
@@ -145,12 +156,13 @@ TEST_F(RecorderTest, WhatTheStationSendsIsNeitherRecordedNorOpensTheSquelch) {
     // A recording open when the station goes on the air holds nothing of
     // it, and closes at the next check.
     // What follows the sending closely may still be its end.
-    p.state().radio.keyed = false;
-    hear(kLoud, 8);
+    setOnAir(p.state().radio.keyed, false);
+    // Blocks heard within 500 ms of the release: 0, 60, ... 480 ms.
+    hear(kLoud, 9);
     EXPECT_FALSE(r.recording);
     hear(kLoud);
     ASSERT_TRUE(r.recording);
-    p.state().cycle.speaking = true;
+    setOnAir(p.state().cycle.speaking, true);
     hear(kLoud, 20);
     EXPECT_EQ(p.recorder().OctetsEcrits(), kBlockBytes);
     p.tick(Tick::SquelchClose);
@@ -224,8 +236,18 @@ TEST_F(RecorderTest, NamesGoOnFromTheHighestNumberPresent) {
         {{}, "Rec", "Rec001.wav", false},
         {{}, "Rec.mp3", "Rec.wav", false},
         {{}, "Rec.WAV", "Rec.WAV", false},
-        {{"R9.wav"}, "R#.wav", "", true},
-        {{"Enr999.wav"}, "Enr###.wav", "", true},
+        // Past the field's end, the lowest free number: one stray file does
+        // not stop the squelch.
+        {{"R9.wav"}, "R#.wav", "R1.wav", false},
+        {{"Enr999.wav"}, "Enr###.wav", "Enr001.wav", false},
+        {{"Enr001.wav", "Enr002.wav", "Enr004.wav", "Enr999.wav"},
+         "Enr###.wav",
+         "Enr003.wav",
+         false},
+        {{"R1.wav", "R2.wav", "R3.wav", "R4.wav", "R5.wav", "R6.wav", "R7.wav", "R8.wav", "R9.wav"},
+         "R#.wav",
+         "",
+         true},
     };
     for (const Case& c : cases) {
         QTemporaryDir d;
@@ -243,7 +265,8 @@ TEST_F(RecorderTest, NamesGoOnFromTheHighestNumberPresent) {
 }
 
 TEST_F(RecorderTest, ExhaustedNumbersStopTheRecordingWithAMessage) {
-    makeFile("R9.wav", 10);
+    for (int i = 1; i <= 9; ++i)
+        makeFile(QStringLiteral("R%1.wav").arg(i), 10);
     listen();
     p.execute(cmd::txtNomFichier_Change{"R#.wav"});
     p.execute(cmd::ChkEnr_Click{true});
@@ -556,9 +579,11 @@ TEST_F(SoundDevicesTest, TheStoredDeviceIsFoundByItsIdOrElseItsPosition) {
         QString param, id;
         int index;
     };
+    // With no choice stored the list shows the system's default device
+    // ("interne"), the one used; a card chosen but absent shows none.
     const Case cases[] = {
-        {"1", "", 1},  {"0", "interne", 1}, {"1", "carte_usb", 0},   {"-1", "", -1},
-        {"7", "", -1}, {"abc", "", -1},     {"0", "debranchee", -1},
+        {"1", "", 1}, {"0", "interne", 1}, {"1", "carte_usb", 0},   {"-1", "", 1},
+        {"7", "", 1}, {"abc", "", 1},      {"0", "debranchee", -1},
     };
     for (const Case& c : cases) {
         auto q = startWith("Param23=" + c.param + "\nParam24=" + c.param,
@@ -650,3 +675,448 @@ TEST_F(RecorderTest, TheSpectrumGoesOutOncePerBlockAndTheWaterfallEverySecond) {
     hear(kLoud, 2);
     EXPECT_EQ(curves, 4);
 }
+
+namespace {
+
+TEST_F(RecorderTest, DeletingTakesTheSelectedRecordingAndNeverAMessage) {
+    struct Case {
+        const char* what;
+        QStringList present;
+        // Param0 and a recent file (Param3); empty: none.
+        QString message, recent;
+        int select; // -1: none selected
+        bool byKey; // the Delete key rather than "Suppr."
+        QString deleted;
+        QString refusal; // the notice's end, empty when something was deleted
+    };
+    const Case cases[] = {
+        {"message sorting last",
+         {"Enr001.wav", "Enr002.wav", "message.wav"},
+         "message.wav",
+         {},
+         -1,
+         false,
+         {},
+         "« message.wav » est un message de la balise : il n'est pas supprimé."},
+        {"foreign file sorting last",
+         {"Enr001.wav", "Enr002.wav", "Zbalise.wav"},
+         {},
+         {},
+         -1,
+         true,
+         {},
+         "« Zbalise.wav » n'est pas un enregistrement « Enr###.wav » : il n'est pas "
+         "supprimé."},
+        {"message sorting first",
+         {"Aannonce.wav", "Enr001.wav", "Enr002.wav"},
+         "Aannonce.wav",
+         {},
+         -1,
+         false,
+         "Enr002.wav",
+         {}},
+        {"a selected row",
+         {"Enr001.wav", "Enr002.wav", "Enr003.wav"},
+         {},
+         {},
+         0,
+         true,
+         "Enr001.wav",
+         {}},
+        {"a recent file selected",
+         {"Enr001.wav", "Enr002.wav"},
+         {},
+         "Enr001.wav",
+         0,
+         false,
+         {},
+         "« Enr001.wav » est un message de la balise : il n'est pas supprimé."},
+        {"a recording of another width",
+         {"Enr001.wav", "Enr12.wav"},
+         {},
+         {},
+         1,
+         false,
+         {},
+         "« Enr12.wav » n'est pas un enregistrement « Enr###.wav » : il n'est pas supprimé."},
+    };
+    listen();
+    for (const Case& c : cases) {
+        QTemporaryDir d;
+        p.recorder().setAppDir(d.path());
+        for (const QString& n : c.present) {
+            QFile f(d.filePath(n));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(400 * 1024, '\0'));
+        }
+        p.params().set(0, c.message.isEmpty() ? QString() : d.filePath(c.message));
+        p.params().set(3, c.recent.isEmpty() ? QString() : d.filePath(c.recent));
+        dialogs.notices.clear();
+        p.tick(Tick::SmallFilePurge); // the list read again
+        if (c.select >= 0)
+            p.execute(cmd::File1_Click{c.select});
+        if (c.byKey)
+            p.execute(cmd::File1_KeyDown{46});
+        else
+            p.execute(cmd::CMDSuppr_Click{});
+        QStringList left = c.present;
+        left.removeAll(c.deleted);
+        EXPECT_EQ(QDir(d.path()).entryList({"*.wav"}, QDir::Files, QDir::Name).join(" "),
+                  left.join(" "))
+            << c.what;
+        EXPECT_EQ(dialogs.notices.join(" | "), c.refusal) << c.what;
+        EXPECT_TRUE(dialogs.messages.empty()) << "no box: " << c.what;
+    }
+}
+
+TEST_F(RecorderTest, TheOperatorsRowStaysSelectedWhileRecordingsCome) {
+    makeFile("Enr001.wav", 400 * 1024);
+    makeFile("Enr002.wav", 400 * 1024);
+    listen();
+    p.execute(cmd::File1_Click{0});
+    // A transmission is recorded meanwhile; the squelch's checks select the
+    // last row only when the operator has chosen none.
+    hear(kLoud, 3);
+    p.tick(Tick::SquelchClose);
+    ASSERT_EQ(r.files.size(), 3);
+    EXPECT_EQ(r.selectedFile, 0);
+    p.execute(cmd::CMDSuppr_Click{});
+    EXPECT_EQ(wavs(), QStringList({"Enr002.wav", "Enr003.wav"}));
+    // Nothing chosen any more: "Suppr." takes the last row, not the file
+    // being recorded.
+    p.execute(cmd::CMDSuppr_Click{});
+    EXPECT_EQ(wavs(), QStringList({"Enr002.wav", "Enr003.wav"}));
+    EXPECT_EQ(dialogs.notices.last(),
+              "« Enr003.wav » est en cours d'enregistrement : il n'est pas supprimé.");
+}
+
+TEST_F(RecorderTest, TheSquelchOpensOnlyOnBlocksHeardSinceItsLastDecision) {
+    p.execute(cmd::SliderKO_Change{0}); // short files are kept
+    listen();
+    hear(kLoud);
+    ASSERT_TRUE(r.recording);
+    // The operator stops it in the middle of the signal; no block comes for
+    // a while (the input stalls): nothing reopens on the block already
+    // judged.
+    p.execute(cmd::ChkEnr_Click{false});
+    for (int i = 0; i < 10; ++i) {
+        clock.advanceMs(20);
+        p.tick(Tick::RecorderPoll);
+    }
+    EXPECT_FALSE(r.recording);
+    EXPECT_EQ(wavs(), QStringList{"Enr001.wav"});
+    // The next block heard opens it, and starts the new file.
+    hear(kLoud);
+    ASSERT_TRUE(r.recording);
+    EXPECT_EQ(p.recorder().OctetsEcrits(), kBlockBytes);
+
+    // A stalled input after a loud block: the check closes the squelch, and
+    // it stays closed rather than making a file every 2 s.
+    p.tick(Tick::SquelchClose);
+    EXPECT_FALSE(r.recording);
+    for (int i = 0; i < 200; ++i) {
+        clock.advanceMs(20);
+        p.tick(Tick::RecorderPoll);
+        if (i % 100 == 99)
+            p.tick(Tick::SquelchClose);
+    }
+    EXPECT_EQ(wavs(), QStringList({"Enr001.wav", "Enr002.wav"}));
+}
+
+// A DTMF pair for `ms`, then as much silence, as 22050 Hz values.
+std::vector<qint16> tonePair(double low, double high, int ms) {
+    constexpr double kRate = 22050.0;
+    const int n = static_cast<int>(kRate * ms / 1000);
+    std::vector<qint16> v(static_cast<size_t>(2 * n), 0);
+    for (int i = 0; i < n; ++i) {
+        const double t = i / kRate;
+        v[static_cast<size_t>(i)] = static_cast<qint16>(
+            8000.0 * (std::sin(2 * M_PI * low * t) + std::sin(2 * M_PI * high * t)));
+    }
+    return v;
+}
+
+TEST_F(RecorderTest, OwnSendingIsJudgedByWhenABlockWasHeardNotWhenItIsRead) {
+    p.execute(cmd::ChkCOR_Click{true}); // the operator's recording: every block heard is kept
+    p.execute(cmd::CheckDTMF_Click{true});
+    listen();
+    p.execute(cmd::ChkEnr_Click{true});
+    serial.present = {1};
+    p.execute(cmd::PortComList_Change{"1"});
+    const auto pushHeard = [this](const std::vector<qint16>& v) {
+        // Heard now, at the input's pace; nobody reads it yet (the event
+        // loop is held up).
+        for (size_t i = 0; i < v.size(); i += 1323) {
+            const size_t n = std::min<size_t>(1323, v.size() - i);
+            for (size_t k = 0; k < n; ++k)
+                input.push(1, v[i + k], clock.mono + static_cast<qint64>(k) * 1000 / 22050);
+            clock.advanceMs(60);
+        }
+    };
+    // The channel: a "5" (770 + 1336 Hz) heard just before keying.
+    pushHeard(tonePair(770, 1336, 120));
+    pushHeard(std::vector<qint16>(1323 * 2, 0));
+    const qint64 channelBytes = static_cast<qint64>(input.fifo.size()) * 2;
+    // The station keys (TEST held) and sends a "1" of its own, released,
+    // then its tail; the channel comes back with a "9" after the guard.
+    p.execute(cmd::CMDTest_MouseDown{});
+    ASSERT_TRUE(p.state().radio.keyed);
+    pushHeard(tonePair(697, 1209, 300));
+    p.execute(cmd::CMDTest_MouseUp{});
+    ASSERT_FALSE(p.state().radio.keyed);
+    // The end of the station's sound is still heard within the guard.
+    pushHeard(tonePair(697, 1209, 240));
+    pushHeard(std::vector<qint16>(1323, 0));
+    const size_t before = input.fifo.size();
+    pushHeard(std::vector<qint16>(1323, 0));
+    pushHeard(tonePair(852, 1477, 120));
+    const qint64 laterBytes = static_cast<qint64>(input.fifo.size() - before) * 2;
+    // The loop runs again: the whole backlog in one poll.
+    p.tick(Tick::RecorderPoll);
+    EXPECT_EQ(input.fifo.size(), 0u);
+    EXPECT_EQ(p.state().dtmf.digits.join(""), "59");
+    EXPECT_EQ(p.recorder().OctetsEcrits(), channelBytes + laterBytes);
+}
+
+TEST_F(RecorderTest, AFullDiskLeavesNoEmptyFileAndAManualStartSaysWhy) {
+    // Files may grow to their header and no further: the disk is full.
+    struct FileSizeLimit {
+        rlimit old{};
+        explicit FileSizeLimit(rlim_t bytes) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            getrlimit(RLIMIT_FSIZE, &old);
+            rlimit l = old;
+            l.rlim_cur = bytes;
+            setrlimit(RLIMIT_FSIZE, &l);
+        }
+        ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+    };
+    listen();
+    {
+        FileSizeLimit full(46);
+        hear(kLoud);
+        EXPECT_FALSE(r.recording);
+        EXPECT_TRUE(wavs().isEmpty()) << "no 46-byte file left";
+        ASSERT_EQ(dialogs.notices.size(), 1);
+        EXPECT_TRUE(dialogs.notices[0].startsWith("Écriture impossible dans « Enr001.wav » : "))
+            << dialogs.notices[0].toStdString();
+        // The squelch tries again a minute later: said once per run of
+        // failures, and no file left either.
+        for (int i = 0; i < 3; ++i) {
+            clock.advanceMs(60'000);
+            hear(kLoud);
+        }
+        EXPECT_TRUE(wavs().isEmpty());
+        EXPECT_EQ(dialogs.notices.size(), 1);
+        // The operator ticks "Enregistrer ici" himself: told why it stops.
+        p.execute(cmd::ChkEnr_Click{true});
+        hear(kQuiet);
+        EXPECT_FALSE(r.recordChecked);
+        EXPECT_EQ(dialogs.notices.size(), 2);
+        EXPECT_TRUE(wavs().isEmpty());
+    }
+    // Room again: the next transmission is recorded.
+    clock.advanceMs(60'000);
+    hear(kLoud);
+    EXPECT_TRUE(r.recording);
+    hear(kLoud);
+    EXPECT_EQ(p.recorder().OctetsEcrits(), 2 * kBlockBytes);
+}
+
+TEST_F(RecorderTest, EachFileSaysItsOwnLength) {
+    watchEvents();
+    p.execute(cmd::ChkCOR_Click{true});
+    listen();
+    p.execute(cmd::ChkEnr_Click{true});
+    for (int i = 0; i < 1250 * 1000 / 60; ++i)
+        hear(kQuiet);
+    p.execute(cmd::ChkEnr_Click{false});
+    EXPECT_EQ(events().filter("fin"), QStringList({"Enregistrement : fin « Enr001.wav » (600 s)",
+                                                   "Enregistrement : fin « Enr002.wav » (600 s)",
+                                                   "Enregistrement : fin « Enr003.wav » (49 s)"}));
+}
+
+TEST_F(RecorderTest, AFixedNameNeverWritesOverAMessage) {
+    makeFile("message.wav", 5000);
+    makeFile("balise.wav", 5000);
+    p.params().set(0, dir.filePath("message.wav"));
+    p.params().set(6, dir.filePath("balise.wav"));
+    listen();
+    for (const QString t : {"message.wav", "balise.mp3", "balise"}) {
+        dialogs.notices.clear();
+        p.execute(cmd::txtNomFichier_Change{t});
+        p.execute(cmd::ChkEnr_Click{true});
+        if (t == QLatin1String("balise")) {
+            // Numbered: "balise001.wav", a name of its own.
+            EXPECT_TRUE(r.recording);
+            p.execute(cmd::ChkEnr_Click{false});
+            continue;
+        }
+        EXPECT_FALSE(r.recordChecked) << t.toStdString();
+        EXPECT_EQ(dialogs.notices, QStringList{"Nom de fichier invalide."}) << t.toStdString();
+    }
+    EXPECT_EQ(sizeOf("message.wav"), 5000);
+    EXPECT_EQ(sizeOf("balise.wav"), 5000);
+}
+
+TEST_F(RecorderTest, APanelHiddenByNoCanBeShownAgain) {
+    listen();
+    dialogs.answers = {MsgAnswer::No};
+    p.execute(cmd::RecorderClose_Click{});
+    ASSERT_FALSE(r.visible);
+    hear(kLoud);
+    EXPECT_TRUE(r.recording);
+    p.execute(cmd::ShowRecorder_Click{});
+    EXPECT_TRUE(r.visible);
+    EXPECT_TRUE(r.listening);
+    EXPECT_TRUE(r.recording);
+}
+
+TEST_F(SoundDevicesTest, AChosenInputAbsentIsWaitedForNeverReplaced) {
+    auto q = startWith("Param35=REC ON\nParam23=0", "EntreeAudio=usb_radio");
+    std::vector<QString> infos;
+    q->events().subscribe([&](const Event& e) {
+        if (e.kind == EventKind::Info)
+            infos.push_back(e.text);
+    });
+    EXPECT_FALSE(q->state().recorder.listening);
+    EXPECT_EQ(input.starts, 0) << "no other card opened";
+    EXPECT_EQ(dialogs.notices,
+              QStringList{"Entrée audio « usb_radio » absente : écoute en attente"});
+    q->tick(Tick::InputRetry);
+    EXPECT_EQ(dialogs.notices.size(), 1);
+
+    // Plugged in: listened to at once, and said.
+    devices.in.append(SoundDevice{"usb_radio", "Interface radio"});
+    devices.onChanged();
+    EXPECT_TRUE(q->state().recorder.listening);
+    EXPECT_EQ(input.device, "usb_radio");
+    EXPECT_EQ(infos, std::vector<QString>{"Entrée audio rétablie"});
+    EXPECT_EQ(q->state().devices.input.text, "Interface radio");
+
+    // Another card plugged in while listening: listed, the capture stays.
+    devices.in.prepend(SoundDevice{"hdmi", "HDMI"});
+    devices.onChanged();
+    EXPECT_EQ(q->state().devices.input.items.size(), 4);
+    EXPECT_EQ(q->state().devices.input.text, "Interface radio");
+    EXPECT_EQ(input.starts, 1);
+
+    // Unplugged while listening: lost, then waited for by name.
+    devices.in.removeLast();
+    input.lost = true;
+    input.why = "le périphérique d'entrée a disparu";
+    q->tick(Tick::RecorderPoll);
+    devices.onChanged();
+    q->tick(Tick::InputRetry);
+    EXPECT_FALSE(q->state().recorder.listening);
+    EXPECT_EQ(input.starts, 1);
+    EXPECT_EQ(dialogs.notices.last(),
+              "Entrée audio « Interface radio » absente : écoute en attente");
+}
+
+TEST_F(SoundDevicesTest, WithNoChoiceTheDefaultDevicesAreShownAndUsed) {
+    auto q = startWith("Param35=REC ON\nParam23=-1\nParam24=-1");
+    EXPECT_EQ(q->state().devices.input.text, "Audio interne");
+    EXPECT_EQ(q->state().devices.output.text, "Haut-parleurs");
+    EXPECT_EQ(input.device, "") << "the system's default, which follows its changes";
+    EXPECT_EQ(devices.used.back(), "");
+    // Nothing was chosen: nothing is stored.
+    ASSERT_TRUE(q->settings().EcrireINI());
+    QSettings ini(dir.filePath("parametres.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Params/Param23").toString(), "-1");
+    EXPECT_EQ(ini.value("Station/EntreeAudio").toString(), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecorderTest, EndingARecordingDeletesTheOldestPastTheLimits) {
+    // Three old recordings of 400 kB, a message file bigger than them all,
+    // and a foreign file; the limit 1 MB.
+    const QDateTime now = clock.t;
+    const struct {
+        const char* name;
+        qint64 bytes;
+        int daysOld;
+    } files[] = {{"Enr001.wav", 400'000, 3},
+                 {"Enr002.wav", 400'000, 2},
+                 {"Enr003.wav", 400'000, 1},
+                 {"message.wav", 3'000'000, 9},
+                 {"autre.wav", 3'000'000, 9}};
+    for (const auto& f : files) {
+        makeFile(f.name, f.bytes);
+        QFile file(dir.filePath(f.name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(now.addDays(-f.daysOld), QFileDevice::FileModificationTime));
+    }
+    p.params().set(0, dir.filePath("message.wav"));
+    p.params().station.insert("EnregMaxMo", "1");
+    QStringList said;
+    p.events().subscribe([&](const Event& e) {
+        if (e.text.startsWith("Enregistrement supprimé"))
+            said << e.text;
+    });
+    listen();
+    p.execute(cmd::SliderKO_Change{0});
+    hear(kLoud, 20);
+    ASSERT_TRUE(r.recording);
+    p.execute(cmd::ChkEnr_Click{false});
+    EXPECT_EQ(wavs(),
+              QStringList({"Enr002.wav", "Enr003.wav", "Enr004.wav", "autre.wav", "message.wav"}));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains("« Enr001.wav »")) << said[0].toStdString();
+
+    // By age too: a day's limit takes the two older ones, in that order.
+    p.params().station.insert("EnregMaxJours", "1");
+    said.clear();
+    p.tick(Tick::SmallFilePurge);
+    EXPECT_EQ(wavs(), QStringList({"Enr004.wav", "autre.wav", "message.wav"}));
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_TRUE(said[0].contains("« Enr002.wav »"));
+    EXPECT_TRUE(said[1].contains("« Enr003.wav »"));
+}
+
+TEST_F(RecorderTest, ALowDiskEndsTheRecordingCleanlyAndNoneStartsUntilThereIsRoom) {
+    QStringList errors;
+    p.events().subscribe([&](const Event& e) {
+        if (e.text.contains("Disque presque plein") || e.text.contains("enregistrement repris"))
+            errors << e.text;
+    });
+    listen();
+    hear(kLoud, 3);
+    ASSERT_TRUE(r.recording);
+    freeSpace.bytes = 150'000'000;
+    clock.advanceMs(1000);
+    hear(kLoud, 2);
+    EXPECT_FALSE(r.recording);
+    EXPECT_FALSE(r.recordChecked);
+    const qint64 size = sizeOf("Enr001.wav");
+    EXPECT_GT(size, 46);
+    ASSERT_EQ(dialogs.notices.size(), 1);
+    EXPECT_TRUE(dialogs.notices[0].startsWith("Disque presque plein"))
+        << dialogs.notices[0].toStdString();
+    // Loud signals meanwhile start nothing, and say nothing more.
+    for (int i = 0; i < 3; ++i) {
+        clock.advanceMs(60'000);
+        hear(kLoud, 2);
+        p.tick(Tick::SmallFilePurge);
+    }
+    EXPECT_EQ(wavs(), QStringList{"Enr001.wav"});
+    EXPECT_EQ(sizeOf("Enr001.wav"), size);
+    EXPECT_EQ(dialogs.notices.size(), 1);
+    // Room again: said, and the next transmission is recorded.
+    freeSpace.bytes = 300'000'000;
+    clock.advanceMs(1000);
+    p.tick(Tick::SmallFilePurge);
+    hear(kLoud);
+    EXPECT_TRUE(r.recording);
+    EXPECT_EQ(errors, QStringList({"Disque presque plein (150 Mo libres) : enregistrement suspendu",
+                                   "Message : Disque presque plein (150 Mo libres) : "
+                                   "enregistrement suspendu",
+                                   "Espace disque disponible (300 Mo libres) : enregistrement "
+                                   "repris"}))
+        << errors.join(" | ").toStdString();
+}
+
+} // namespace

@@ -97,7 +97,9 @@ QStringList everyKeyInOrder() {
                                 << "EntreeAudio"
                                 << "SortieAudio"
                                 << "FrequenceEnreg"
-                                << "StereoEnreg";
+                                << "StereoEnreg"
+                                << "EnregMaxMo"
+                                << "EnregMaxJours";
 }
 
 QByteArray paramsFile(const std::vector<std::pair<int, QString>>& values,

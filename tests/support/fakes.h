@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audioinput.h"
+#include "audio/freespace.h"
 #include "beacon/fileplayer.h"
 #include "core/clock.h"
 #include "core/dialogs.h"
@@ -10,9 +11,11 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -223,6 +226,10 @@ public:
     QString device;
     int rate = 0, channels = 0;
     std::deque<qint16> fifo;
+    // When each waiting value was heard; blocks pushed without a time are
+    // stamped with the clock's monotonic time (0 without a clock).
+    std::deque<qint64> heardAt;
+    const FakeClock* clock = nullptr;
 
     bool start(const QString& d, int r, int c) override {
         ++starts;
@@ -235,6 +242,7 @@ public:
         lost = false;
         dropped = 0;
         fifo.clear();
+        heardAt.clear();
         return true;
     }
     void stop() override {
@@ -242,25 +250,45 @@ public:
             ++stops;
         running_ = false;
         fifo.clear();
+        heardAt.clear();
     }
     bool isRunning() const override { return running_; }
     qint64 available() const override { return static_cast<qint64>(fifo.size()); }
     qint64 read(qint16* into, qint64 count) override {
         qint64 n = 0;
         for (; n < count && !fifo.empty(); ++n) {
+            if (heardAt.size() == fifo.size())
+                heardAt.pop_front();
             into[n] = fifo.front();
             fifo.pop_front();
         }
         return n;
     }
+    qint64 nextCapturedMs() const override {
+        if (heardAt.size() == fifo.size())
+            return heardAt.empty() ? 0 : heardAt.front();
+        // Values put in the FIFO by hand: heard just before now.
+        const auto frames = static_cast<qint64>(fifo.size()) / std::max(channels, 1);
+        return (clock ? clock->mono : 0) - (rate > 0 ? frames * 1000 / rate : 0);
+    }
     quint64 droppedValues() const override { return dropped; }
     bool failed() const override { return lost; }
     QString problem() const override { return why; }
 
-    // `values` interleaved values, all `v`.
-    void push(qint64 values, qint16 v) { fifo.insert(fifo.end(), static_cast<size_t>(values), v); }
+    // `values` interleaved values, all `v`, the first heard at `atMs` and
+    // the others after it at the running rate.
+    void push(qint64 values, qint16 v, std::optional<qint64> atMs = {}) {
+        const qint64 t0 = atMs ? *atMs : (clock ? clock->mono : 0);
+        const int ch = std::max(channels, 1);
+        for (qint64 i = 0; i < values; ++i) {
+            fifo.push_back(v);
+            heardAt.push_back(rate > 0 ? t0 + (i / ch) * 1000 / rate : t0);
+        }
+    }
     // One 60 ms block at the running format, every value at `v`.
-    void pushBlock(qint16 v) { push(static_cast<qint64>(rate) * 60 / 1000 * channels, v); }
+    void pushBlock(qint16 v, std::optional<qint64> atMs = {}) {
+        push(static_cast<qint64>(rate) * 60 / 1000 * channels, v, atMs);
+    }
 
 private:
     bool running_ = false;
@@ -272,10 +300,26 @@ public:
                           {QStringLiteral("interne"), QStringLiteral("Audio interne")}};
     QList<SoundDevice> out{{QStringLiteral("sortie_usb"), QStringLiteral("Carte USB")},
                            {QStringLiteral("hp"), QStringLiteral("Haut-parleurs")}};
+    QString defaultIn = QStringLiteral("interne");
+    QString defaultOut = QStringLiteral("hp");
     std::vector<QString> used;
     QList<SoundDevice> inputs() const override { return in; }
     QList<SoundDevice> outputs() const override { return out; }
+    QString defaultInput() const override { return defaultIn; }
+    QString defaultOutput() const override { return defaultOut; }
     void useOutput(const QString& id) override { used.push_back(id); }
+};
+
+class FakeFreeSpace : public audio::FreeSpace {
+public:
+    FakeFreeSpace() = default;
+    explicit FakeFreeSpace(std::optional<qint64> b) : bytes(b) {}
+    std::optional<qint64> bytes;
+    mutable QStringList asked;
+    std::optional<qint64> availableBytes(const QString& path) const override {
+        asked << path;
+        return bytes;
+    }
 };
 
 class FakeLauncher : public Launcher {

@@ -24,12 +24,17 @@ struct FakeServices {
     FakeSerial serial;
     RecordingSleeper sleeper;
     Restarts program;
+    // Plenty of room, whatever the machine's disk holds.
+    FakeFreeSpace freeSpace{qint64{50'000'000'000}};
+
+    // Blocks are heard when they are pushed, on the station's clock.
+    FakeServices() { input.clock = &clock; }
 
     // `waits` replaces the recording sleeper when given.
     MainPresenter::Services services(Sleeper* waits = nullptr) {
         return MainPresenter::Services{
-            player, dialogs,  speaker, priority, &serial,  waits ? waits : &sleeper,
-            &clock, &program, &input,  &devices, &launcher};
+            player, dialogs,  speaker, priority, &serial,   waits ? waits : &sleeper,
+            &clock, &program, &input,  &devices, &launcher, &freeSpace};
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSlider>
 
 namespace ondrix {
@@ -70,6 +71,13 @@ AudioPage::AudioPage(MainPresenter& presenter, QWidget* parent)
     squelchLabel_ = named<QLabel>("lblDBSQ");
     squelchLabel_->setMinimumWidth(
         squelchLabel_->fontMetrics().horizontalAdvance(QStringLiteral("-75 dB  ")));
+    // The recorder hidden by "Non" to its closing question listens on: this
+    // brings its panel back without stopping anything.
+    showRecorderButton_ =
+        named<QPushButton>("CmdAfficherEnregistreur", QStringLiteral("Afficher l'enregistreur"));
+    showRecorderButton_->setToolTip(
+        QStringLiteral("L'enregistreur écoute toujours : afficher son panneau"));
+    showRecorderButton_->setVisible(false);
 
     auto* grid = new QGridLayout;
     grid->setContentsMargins(8, 6, 8, 6);
@@ -86,8 +94,9 @@ AudioPage::AudioPage(MainPresenter& presenter, QWidget* parent)
     squelchRow->addWidget(squelchSlider_, 1);
     squelchRow->addWidget(squelchLabel_);
     grid->addLayout(squelchRow, 4, 0, 1, 3);
+    grid->addWidget(showRecorderButton_, 5, 0, 1, 3, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(5, 1);
+    grid->setRowStretch(6, 1);
 
     auto* frame = named<QGroupBox>("FrmAudio");
     frame->setLayout(grid);
@@ -95,7 +104,8 @@ AudioPage::AudioPage(MainPresenter& presenter, QWidget* parent)
     l->addWidget(frame);
     setLayout(l);
 
-    addInputs({inputCombo_, outputCombo_, inputMixerButton_, outputMixerButton_, squelchSlider_});
+    addInputs({inputCombo_, outputCombo_, inputMixerButton_, outputMixerButton_, squelchSlider_,
+               showRecorderButton_});
     connect(inputCombo_, &QComboBox::activated, this,
             [&presenter](int index) { presenter.execute(cmd::ComboAudioIN_Change{index}); });
     connect(outputCombo_, &QComboBox::activated, this,
@@ -104,6 +114,8 @@ AudioPage::AudioPage(MainPresenter& presenter, QWidget* parent)
             [&presenter] { presenter.execute(cmd::ImgParamIN_Click{}); });
     connect(outputMixerButton_, &ImageButton::clicked, this,
             [&presenter] { presenter.execute(cmd::ImgParamOUT_Click{}); });
+    connect(showRecorderButton_, &QPushButton::clicked, this,
+            [&presenter] { presenter.execute(cmd::ShowRecorder_Click{}); });
     connect(squelchSlider_, &QSlider::valueChanged, this,
             [&presenter](int value) { presenter.execute(cmd::SliderSquelch_Change{value}); });
     connect(squelchCaption, &CaptionLabel::clicked, squelchSlider_,
@@ -125,6 +137,7 @@ void AudioPage::draw(const StationState& state, Features changed) {
     if (changed.has(Feature::Recorder)) {
         renderSlider(squelchSlider_, state.recorder.squelch);
         setPanelText(squelchLabel_, state.recorder.squelchLabel);
+        showRecorderButton_->setVisible(state.recorder.open && !state.recorder.visible);
     }
 }
 

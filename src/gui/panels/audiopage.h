@@ -4,6 +4,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QSlider;
 
 namespace ondrix {
@@ -30,6 +31,7 @@ private:
     ImageButton* outputMixerButton_ = nullptr;
     QSlider* squelchSlider_ = nullptr;
     QLabel* squelchLabel_ = nullptr;
+    QPushButton* showRecorderButton_ = nullptr;
 };
 
 } // namespace ondrix

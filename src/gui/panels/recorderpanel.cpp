@@ -295,9 +295,11 @@ RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement 
     filesList_->setMinimumHeight(48);
     filesList_->viewport()->setMouseTracking(true);
     filesList_->setToolTip(
-        QStringLiteral("Double clic : écouter ; Suppr : effacer le dernier enregistrement"));
+        QStringLiteral("Double clic : écouter ; Suppr : effacer l'enregistrement choisi "
+                       "(le dernier si aucun)"));
     deleteButton_ = named<QPushButton>("CMDSuppr", QStringLiteral("Suppr."));
-    deleteButton_->setToolTip(QStringLiteral("Effacer le dernier enregistrement"));
+    deleteButton_->setToolTip(
+        QStringLiteral("Effacer l'enregistrement choisi (le dernier si aucun n'est choisi)"));
     mixerButton_ = named<QPushButton>("Command1", QStringLiteral("Reglage"));
     mixerButton_->setToolTip(QStringLiteral("Réglages d'enregistrement du système"));
 
@@ -362,6 +364,10 @@ RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement 
     connect(filesList_, &QListWidget::itemDoubleClicked, this,
             [&presenter, list = filesList_](QListWidgetItem* item) {
                 presenter.execute(cmd::File1_DblClick{list->row(item)});
+            });
+    connect(filesList_, &QListWidget::itemClicked, this,
+            [&presenter, list = filesList_](QListWidgetItem* item) {
+                presenter.execute(cmd::File1_Click{list->row(item)});
             });
     connect(deleteButton_, &QPushButton::clicked, this,
             [&presenter] { presenter.execute(cmd::CMDSuppr_Click{}); });
