@@ -437,11 +437,6 @@ TEST(RetentionSettings, DeclaredWithDefaultsAndWholeNumbersFromZero) {
 
 // ---------------------------------------------------------------- free space
 
-namespace {
-
-
-} // namespace
-
 TEST(SpaceGuard, SuspendsBelow200MbAndResumesFrom220ReadingAtMostOnceASecond) {
     FakeFreeSpace space;
     FakeClock clock;
