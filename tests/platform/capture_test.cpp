@@ -10,6 +10,7 @@
 
 #include "audiorig.h"
 #include "capture.h"
+#include "loopprobe.h"
 #include "ownsoundserver.h"
 
 #include <QCoreApplication>
@@ -519,43 +520,11 @@ TEST_F(RigTest, CaptureTimesAreWhenTheSoundWasHeardNotWhenItWasRead) {
 
 // ------------------------------------------------------------ own server
 
-// Points this process's new connections at another server while it lives.
-class ServerAddress {
-public:
-    explicit ServerAddress(const QByteArray& address) : rig_(qgetenv("PULSE_SERVER")) {
-        qputenv("PULSE_SERVER", address);
-    }
-    ~ServerAddress() { qputenv("PULSE_SERVER", rig_); }
-    ServerAddress(const ServerAddress&) = delete;
-    ServerAddress& operator=(const ServerAddress&) = delete;
-
-private:
-    QByteArray rig_;
-};
-
 // Starts `capture` again and again until one start is taken: a server that
 // came back is found by the connection a refused start begins.
 bool startOnceTaken(PulseCapture& capture) {
     return QTest::qWaitFor([&] { return capture.start(QString(), 48000, 1); }, 5000);
 }
-
-// Gaps of the event loop, from a timer that should fire every 5 ms.
-class LoopProbe {
-public:
-    LoopProbe() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout,
-                         [this] { longest_ = std::max(longest_, since_.restart()); });
-        since_.start();
-        timer_.start(5);
-    }
-    qint64 longestMs() const { return std::max(longest_, since_.elapsed()); }
-
-private:
-    QTimer timer_;
-    QElapsedTimer since_;
-    qint64 longest_ = 0;
-};
 
 TEST(CaptureServer, NoServerIsRefusedAtOnce) {
     OwnSoundServer server; // never started: nothing listens at its address

@@ -6,6 +6,7 @@
 
 #include "audiorig.h"
 #include "capture.h"
+#include "loopprobe.h"
 #include "ownsoundserver.h"
 
 #include <QElapsedTimer>
@@ -222,20 +223,6 @@ TEST(PushOutputStart, RefusesWhatCannotPlay) {
     EXPECT_EQ(callbacks, 0);
 }
 
-// Points this process's new connections at another server while it lives.
-class ServerAddress {
-public:
-    explicit ServerAddress(const QByteArray& address) : rig_(qgetenv("PULSE_SERVER")) {
-        qputenv("PULSE_SERVER", address);
-    }
-    ~ServerAddress() { qputenv("PULSE_SERVER", rig_); }
-    ServerAddress(const ServerAddress&) = delete;
-    ServerAddress& operator=(const ServerAddress&) = delete;
-
-private:
-    QByteArray rig_;
-};
-
 // Starts a sound on `output` again and again until one is taken: a server
 // that came back is found by the connection a refused start begins.
 bool startOnceTaken(PushOutput& output, ToneSource& tone) {
@@ -277,24 +264,6 @@ TEST(PushOutputServer, PlaysAgainOnceARestartedServerIsBack) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return drained == 2; }, 5000));
     EXPECT_EQ(failed, 1);
 }
-
-// Gaps of the event loop, from a timer that should fire every 5 ms.
-class LoopProbe {
-public:
-    LoopProbe() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout,
-                         [this] { longest_ = std::max(longest_, since_.restart()); });
-        since_.start();
-        timer_.start(5);
-    }
-    qint64 longestMs() const { return std::max(longest_, since_.elapsed()); }
-
-private:
-    QTimer timer_;
-    QElapsedTimer since_;
-    qint64 longest_ = 0;
-};
 
 // A frozen server (stopped, hung) answers nothing. Neither a sound started
 // then nor anything after it holds the event loop up: start() returns while

@@ -9,10 +9,25 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <sys/types.h>
 
 namespace ondrix::test {
+
+// Points this process's new connections at another server while it lives.
+class ServerAddress {
+public:
+    explicit ServerAddress(const QByteArray& address) : rig_(qgetenv("PULSE_SERVER")) {
+        qputenv("PULSE_SERVER", address);
+    }
+    ~ServerAddress() { qputenv("PULSE_SERVER", rig_); }
+    ServerAddress(const ServerAddress&) = delete;
+    ServerAddress& operator=(const ServerAddress&) = delete;
+
+private:
+    QByteArray rig_;
+};
 
 class OwnSoundServer {
 public:
