@@ -487,7 +487,8 @@ TEST_F(RigTest, CaptureTimesAreWhenTheSoundWasHeardNotWhenItWasRead) {
     const qint64 startedMs = nowMs();
     ASSERT_TRUE(playTone(output, 0.3));
     const qint64 drainedMs = nowMs();
-    QTest::qWait(1500); // not read meanwhile
+    // Not read until 2.5 s of sound wait in the FIFO (it holds 4 s).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.available() >= kRate * 5 / 2; }, 10000));
 
     std::vector<qint16> block(static_cast<size_t>(kBlock));
     qint64 firstMs = -1;
@@ -722,10 +723,10 @@ TEST(DeviceListsServer, AFrozenServerHoldsNothingUp) {
         devices = std::make_unique<PulseSoundDevices>();
         EXPECT_LT(took.elapsed(), 1000) << "made waiting for the frozen server";
         EXPECT_TRUE(devices->outputs().isEmpty());
-        // Past the patience and a look again.
-        QTest::qWait(static_cast<int>(PulseConnection::kPatienceMs) + PulseSoundDevices::kRetryMs +
-                     500);
-        EXPECT_TRUE(devices->outputs().isEmpty());
+        // Nothing listed past the patience and a look again.
+        EXPECT_FALSE(QTest::qWaitFor([&] { return !devices->outputs().isEmpty(); },
+                                     static_cast<int>(PulseConnection::kPatienceMs) +
+                                         PulseSoundDevices::kRetryMs + 500));
         EXPECT_LT(probe.longestMs(), 1000) << "the event loop was held up";
     }
     EXPECT_TRUE(
@@ -845,8 +846,12 @@ TEST_F(RigTest, ANamedOutputUnpluggedMidSoundFailsTheSound) {
     EXPECT_EQ(failures, 1);
     EXPECT_FALSE(drained);
     EXPECT_EQ(text(output.problem()), "sortie audio « " + text(card.name()) + " » absente");
-    // Well past where the sound would have gone on.
-    QTest::qWait(500);
+    // Nothing comes on the default output where the sound would have gone on.
+    EXPECT_FALSE(QTest::qWaitFor(
+        [&] {
+            return soundSeconds(onDefault.samples(), NullSinkRecorder::kRate, kThreshold) > 0.01;
+        },
+        1500));
     EXPECT_NEAR(soundSeconds(stopWhenCaughtUp(onDefault, 0.1), NullSinkRecorder::kRate, kThreshold),
                 0.0, 0.01)
         << "moved to the default output";
