@@ -8,6 +8,8 @@
 #include <pulse/introspect.h>
 #include <pulse/subscribe.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace ondrix {
@@ -154,6 +156,9 @@ struct PulseSoundDevices::Impl {
 
     // ------------------------------------------------ event loop
 
+    // onChanged has been called once.
+    bool told = false;
+
     // Lock held. Begins a connection; returns at once.
     void begin() {
         readingIn.clear();
@@ -167,8 +172,11 @@ struct PulseSoundDevices::Impl {
     }
 
     void received(const DeviceSnapshot& snapshot) {
-        if (known == snapshot)
+        // The first lists are told even when the construction already took
+        // them.
+        if (told && known == snapshot)
             return;
+        told = true;
         known = snapshot;
         if (q->onChanged)
             q->onChanged();
@@ -204,6 +212,18 @@ PulseSoundDevices::PulseSoundDevices(QObject* parent)
         return;
     PulseConnection::Lock lock(d->pulse);
     d->begin();
+    // A server that answers is known before the settings are applied, so a
+    // card chosen by name is not taken for absent at the first sending;
+    // one that does not answer at once holds the start-up no longer than
+    // this, and its lists come later through onChanged.
+    const QDeadlineTimer deadline(kFirstListsMs);
+    while (!(d->haveIn && d->haveOut && d->haveServer) && !deadline.hasExpired()) {
+        pa_threaded_mainloop_unlock(d->pulse.loop());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pa_threaded_mainloop_lock(d->pulse.loop());
+    }
+    if (d->haveIn && d->haveOut && d->haveServer)
+        d->known = d->listed;
 }
 
 PulseSoundDevices::~PulseSoundDevices() {

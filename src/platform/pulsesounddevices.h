@@ -14,10 +14,10 @@
 
 namespace ondrix {
 
-// - Nothing waits for the server: the connection begins at construction and
-//   the lists (empty until then) come with it, then follow the server's
-//   notifications. onChanged comes from the event loop whenever the lists
-//   or the server's default devices differ from what was last told,
+// - Nothing waits long for the server: the connection begins at
+//   construction, which waits at most kFirstListsMs for the first lists
+//   (empty until they come), then they follow the server's notifications. onChanged comes from the
+//   event loop whenever the lists or the server's default devices differ from what was last told,
 //   including their first arrival.
 // - Without a server (none, or one that does not answer within
 //   PulseConnection::kPatienceMs), both lists and the defaults are empty;
@@ -29,6 +29,8 @@ class PulseSoundDevices : public QObject, public SoundDevices {
     Q_OBJECT
 public:
     static constexpr int kRetryMs = 2000;
+    // The longest the first lists are waited for at construction.
+    static constexpr int kFirstListsMs = 40;
 
     explicit PulseSoundDevices(QObject* parent = nullptr);
     ~PulseSoundDevices() override;
