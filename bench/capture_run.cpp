@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
             std::printf("event: %s\n", qPrintable(e.text));
     });
     station.start();
-    if (!station.presenter().state().recorder.listening) {
+    if (!station.presenter().state<RecorderState>().listening) {
         std::printf("not listening: no input\n");
         return 1;
     }
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     double cpu0 = 0;
     // Let the capture settle, then record.
     QTimer::singleShot(2000, [&] {
-        station.presenter().execute(cmd::ChkEnr_Click{true});
+        station.presenter().execute(cmd::SetRecording{true});
         clock.start();
         cpu0 = cpuSeconds();
         recordStartMs = 0;
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         stallTimer.start(60'000);
     }
     QTimer::singleShot(2000 + seconds * 1000, [&] {
-        station.presenter().execute(cmd::ChkEnr_Click{false});
+        station.presenter().execute(cmd::SetRecording{false});
         const double elapsed = double(clock.elapsed() - recordStartMs) / 1000.0;
         const double cpu = cpuSeconds() - cpu0;
         const qint64 frames = framesIn(dir.path(), channels * 2);

@@ -39,10 +39,10 @@ int main(int argc, char** argv) {
             MainPresenter::Services{player, dialogs, speaker, priority, &serial, &sleeper}};
         QElapsedTimer t;
         t.start();
-        p.execute(cmd::IMGActualiser_Click{});
+        p.execute(cmd::RefreshPorts{});
         std::printf("port search, %s: blocked %lld ms; found %lld\n", c.what,
                     static_cast<long long>(t.elapsed()),
-                    static_cast<long long>(p.state().radio.portList.items.size()));
+                    static_cast<long long>(p.state<RadioLinkState>().portList.items.size()));
     }
     return 0;
 }

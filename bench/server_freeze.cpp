@@ -103,12 +103,12 @@ int main(int argc, char** argv) {
             std::printf("  %6.2f s [%s] %s\n", static_cast<double>(sinceStart.elapsed()) / 1000.0,
                         measuring ? phases[current].name : "start", qPrintable(e.text));
     });
-    station.presenter().recorder().setMeterShown(false); // as without a window
+    station.presenter().execute(cmd::SetMeterShown{false}); // as without a window
     station.start();
     sinceStart.start();
-    station.presenter().execute(cmd::BTPlay_Click{});
-    if (!station.presenter().state().cycle.running ||
-        !station.presenter().state().recorder.listening) {
+    station.presenter().execute(cmd::ToggleCycle{});
+    if (!station.presenter().state<CycleState>().running ||
+        !station.presenter().state<RecorderState>().listening) {
         std::fprintf(stderr, "the cycle or the listening did not start\n");
         return 1;
     }

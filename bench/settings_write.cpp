@@ -5,6 +5,7 @@
 // a tick can be held up by once every 601 s.
 
 #include "support/fakeservices.h"
+#include "support/presenterprobe.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -25,10 +26,10 @@ void SettingsWrite(benchmark::State& state) {
     // Every key holds a value, the message text a long one.
     for (int i = 0; i < Params::kCount; ++i)
         if (p.params().get(i).isEmpty())
-            p.params().set(i, QString::number(i * 1000));
-    p.execute(cmd::TxtSynthese_Change{QString(250, 'x')});
+            PresenterProbe::params(p).set(i, QString::number(i * 1000));
+    p.execute(cmd::EditMessage{QString(250, 'x')});
     for (auto _ : state)
-        p.execute(cmd::Sauver_Click{});
+        p.execute(cmd::SaveSettings{});
 }
 BENCHMARK(SettingsWrite)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 

@@ -68,7 +68,7 @@ public:
         std::fprintf(stderr, "redraws: %ld in %.1f s (%.2f per second); of which", n, s,
                      s > 0 ? static_cast<double>(n) / s : 0.0);
         for (size_t i = 1; i < kCounts; ++i)
-            std::fprintf(stderr, " %s %ld", kFeatures[i - 1].first, after[i] - before_[i]);
+            std::fprintf(stderr, " %s %ld", features()[i - 1].first, after[i] - before_[i]);
         std::fprintf(stderr, "; panels");
         const std::vector<long> panelsAfter = panelCounts();
         for (size_t i = 0; i < panelsAfter.size(); ++i)
@@ -79,23 +79,28 @@ public:
     }
 
 private:
-    static constexpr std::pair<const char*, ondrix::Feature> kFeatures[] = {
-        {"shell", ondrix::Feature::Shell},
-        {"options", ondrix::Feature::Options},
-        {"cycle", ondrix::Feature::Cycle},
-        {"file", ondrix::Feature::FileMessage},
-        {"speech", ondrix::Feature::Speech},
-        {"radio", ondrix::Feature::RadioLink},
-        {"time-windows", ondrix::Feature::TimeWindows},
-        {"operator", ondrix::Feature::OperatorDetails},
-        {"countdown", ondrix::Feature::Countdown},
-    };
-    static constexpr size_t kCounts = std::size(kFeatures) + 1;
+    // The features traced by name; every panel is traced whatever it shows.
+    static const std::vector<std::pair<const char*, ondrix::Feature>>& features() {
+        using namespace ondrix;
+        static const std::vector<std::pair<const char*, Feature>> list{
+            {"shell", feature<ShellState>()},
+            {"options", feature<OptionsState>()},
+            {"cycle", feature<CycleState>()},
+            {"file", feature<FileMessageState>()},
+            {"speech", feature<SpeechState>()},
+            {"radio", feature<RadioLinkState>()},
+            {"time-windows", feature<TimeWindowsState>()},
+            {"operator", feature<OperatorDetailsState>()},
+            {"countdown", feature<CycleCountdown>()},
+        };
+        return list;
+    }
+    static constexpr size_t kCounts = 10;
     // The whole count first, then one per feature.
     std::array<long, kCounts> counts() const {
         std::array<long, kCounts> c{window_.renderCount()};
         for (size_t i = 1; i < kCounts; ++i)
-            c[i] = window_.renderCount(kFeatures[i - 1].second);
+            c[i] = window_.renderCount(features()[i - 1].second);
         return c;
     }
 

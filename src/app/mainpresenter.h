@@ -1,19 +1,17 @@
 #pragma once
 
-#include "app/commands.h"
+#include "app/modules.h"
 #include "app/settings.h"
-#include "app/stationstate.h"
-#include "audio/recorder.h"
-#include "audio/sounddevices.h"
-#include "beacon/beacon.h"
-#include "beacon/triggerwindows.h"
+#include "audio/audioinput.h"
+#include "audio/freespace.h"
+#include "beacon/fileplayer.h"
 #include "core/events.h"
+#include "core/module.h"
 #include "core/params.h"
+#include "core/ports.h"
 #include "core/stream.h"
-#include "dtmf/dtmflog.h"
-#include "message/operatorinfo.h"
-#include "message/voices.h"
-#include "radiolink/radiolink.h"
+#include "message/speechengine.h"
+#include "radiolink/seriallink.h"
 
 #include <QObject>
 
@@ -36,8 +34,9 @@ private:
     const EventBus& events_;
 };
 
-// Owns every fact of the main window and the settings arrays. The widgets
-// pass the operator's commands to execute() and redraw from state() on changed().
+// The station: its feature modules, the settings arrays and file, the
+// events and streams. The front ends pass the operator's commands to
+// execute() and redraw from the states on changed().
 class MainPresenter : public QObject {
     Q_OBJECT
 public:
@@ -67,20 +66,14 @@ public:
     explicit MainPresenter(Services services, QObject* parent = nullptr);
     ~MainPresenter() override;
 
-    const StationState& state() const { return state_; }
-    StationState& state() { return state_; }
+    // A feature's state, read-only: the front ends draw from it.
+    template <typename T> const T& state() const { return links_.get<const T>(); }
+    StateView states() const { return StateView(links_); }
     // What happened, for the window-less log, the log book and the window.
     EventBus& events() { return events_; }
     // The receive side's high-rate data, straight to the views that draw it.
     AudioStreams& streams() { return streams_; }
     const Params& params() const { return params_; }
-    Params& params() { return params_; }
-    Beacon& beacon() { return beacon_; }
-    RadioLink& radio() { return radio_; }
-    VoiceCatalogue& voices() { return voices_; }
-    Recorder& recorder() { return recorder_; }
-    SoundDeviceChoice& soundDevices() { return soundDevices_; }
-    DtmfReception& dtmf() { return dtmf_; }
 
     // Start-up, once the window is built: the settings read and applied, the
     // serial port chosen or searched, the voices listed, the tag list filled,
@@ -97,7 +90,14 @@ public:
     std::function<void()> beforeUnload;
 
     void setAppDir(const QString& dir);
-    Settings& settings() { return settings_; }
+    // The settings file, read-only (its path, what its load found, the keys
+    // declared).
+    const Settings& settings() const { return settings_; }
+    // Called with a control's name each time applying a setting runs that
+    // control's reaction, in order.
+    void setOnSettingsReaction(std::function<void(const QString&)> f) {
+        settings_.onReaction = std::move(f);
+    }
 
     // Window caption, from the program's name and version.
     static QString caption();
@@ -108,9 +108,13 @@ public:
     // change the keying while a cycle runs is refused and said.
     void execute(const Command& command);
     // A timer of the station is due (the timer driver, or a test).
-    void tick(Tick timer);
-
-    TriggerWindows& windows() { return windows_; }
+    void tick(const Tick& timer);
+    // Every timer of the station, each tick a step of its own, for the
+    // driver.
+    std::vector<DrivenTimer> timers();
+    // A station torn down without its shut-down: every feature stopped and
+    // the devices released (the transmitter first), the settings not written.
+    void releaseAll();
 
 signals:
     // A step changed these features: their panels redraw, nothing else. Said
@@ -118,21 +122,25 @@ signals:
     void changed(ondrix::Features features);
 
 private:
+    // Tests reach behind the commands only through it (tests/support).
+    friend struct PresenterProbe;
+
     // An operator's action: every panel is drawn again afterwards, so a
     // widget the operator typed into shows the corrected value even when the
     // state did not change (a few times a minute at most).
     template <typename F> void act(F&& f) {
         f();
-        recorder_.noteOnAir();
+        afterStep();
         notifyChanges(true);
     }
     // A tick or a device's notification: only the features it changed are
     // said, so an idle window redraws the panels whose facts moved.
     template <typename F> void update(F&& f) {
         f();
-        recorder_.noteOnAir();
+        afterStep();
         notifyChanges(false);
     }
+    void afterStep();
     void notifyChanges(bool all);
 
     class NoSerial : public SerialLink {
@@ -193,9 +201,6 @@ private:
         void openFile(const QString&) override {}
     };
 
-    StationState state_;
-    // What the panels last drew, to tell which features a step changed.
-    StationState drawn_;
     EventBus events_;
     AudioStreams streams_;
     AnnouncedDialogs dialogs_;
@@ -208,23 +213,13 @@ private:
     NoInput noInput_;
     NoDevices noDevices_;
     NoLauncher noLauncher_;
-    SoundDeviceChoice soundDevices_;
-    Recorder recorder_;
-    DtmfReception dtmf_;
-    Beacon beacon_;
-    RadioLink radio_;
-    VoiceCatalogue voices_;
-    OperatorInfo operator_;
-    TriggerWindows windows_;
-    // After every part it applies settings to.
+    OnAirBoard onAir_;
+    Links links_;
+    ModuleContext context_;
+    StationModules modules_;
     Settings settings_;
     bool unloaded_ = false;
     bool savedAtUnload_ = false;
-    // Applies a selection to the message box.
-    void selectInMessage(int start, int length);
-    void replaceInMessage(int selStart, int selLength, const QString& with);
-    // True (and said) when the keying may not change now: a cycle runs.
-    bool keyingLocked();
     // A settings file that could not be used is said once, at start-up.
     void reportUnreadableSettings();
 };

@@ -1,7 +1,5 @@
 #include "app/settings.h"
 
-#include "beacon/triggerwindows.h"
-
 #include <QDir>
 
 #include <algorithm>
@@ -21,51 +19,22 @@ QString paramKey(int i) {
 QString omKey(int i) {
     return QStringLiteral("ParamOM") + QString::number(i);
 }
-QString flag(bool on) {
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
 } // namespace
 
-Settings::Settings(StationState& state, Params& params, Parts parts)
-    : state_(state), params_(params), parts_(parts), file_(std::make_unique<IniFile>(QString())) {
-    // The order of the features here is the order their savers run in; the
-    // order of applying is the loading steps' own.
-    parts_.beacon.declareSettings(registry_);
-    parts_.radio.declareSettings(registry_);
-    parts_.windows.declareSettings(registry_, params_);
-    parts_.voices.declareSettings(registry_);
-    parts_.devices.declareSettings(registry_);
-    parts_.recorder.declareSettings(registry_);
-    parts_.dtmf.declareSettings(registry_);
-    declareOwnSettings();
-}
-
-void Settings::declareOwnSettings() {
-    registry_.owner(QStringLiteral("options"))
-        .param(Params::kInstance)
-        .apply(LoadStep::Style, Params::kInstance,
-               [this](const SettingsApplying& a) {
-                   state_.options.allowSeveralCopies =
-                       a.param(Params::kInstance) == QLatin1String("1");
-               })
-        .saver([this] { params_.set(Params::kInstance, flag(state_.options.allowSeveralCopies)); });
-    // Keys whose features are not built yet, or that nothing uses: written
-    // back as read, so a file the Windows version wrote loses nothing.
-    registry_.owner(QStringLiteral("reserved")).keptAsRead(19, 4).keptAsRead(32);
-    registry_.owner(QStringLiteral("weather")).keptAsRead(29).keptAsRead(31);
-    registry_.owner(QStringLiteral("shortcuts")).keptAsRead(43);
-}
+Settings::Settings(ShellState& shell, Params& params, Sleeper& sleeper)
+    : shell_(shell), params_(params), sleeper_(sleeper),
+      file_(std::make_unique<IniFile>(QString())) {}
 
 void Settings::setAppDir(const QString& dir) {
     file_ = std::make_unique<IniFile>(QDir(dir).filePath(kFileName));
 }
 
 void Settings::pause(int ms) {
-    parts_.sleeper.sleepMs(ms);
+    sleeper_.sleepMs(ms);
 }
 
 void Settings::advance(float steps) {
-    auto& pb = state_.shell.loadingProgress;
+    auto& pb = shell_.loadingProgress;
     pb.value = std::clamp(pb.value + steps, pb.min, pb.max);
 }
 
@@ -84,7 +53,7 @@ void Settings::readValues() {
 }
 
 void Settings::LireINI() {
-    state_.shell.loadingCaption = QStringLiteral("Lecture des paramètres...");
+    shell_.loadingCaption = QStringLiteral("Lecture des paramètres...");
     status_ = file_->load();
     readValues();
     // Values are applied as read: a control's reaction may store its own
@@ -95,11 +64,11 @@ void Settings::LireINI() {
     const SettingsApplying applying(read, onReaction);
     for (const LoadingStep& step : SettingsRegistry::loadingSteps()) {
         if (!step.caption.isEmpty())
-            state_.shell.loadingCaption = step.caption;
+            shell_.loadingCaption = step.caption;
         registry_.applyStep(step, applying);
         for (const LoadingBeat& beat : step.after) {
             if (!beat.caption.isEmpty())
-                state_.shell.loadingCaption = beat.caption;
+                shell_.loadingCaption = beat.caption;
             if (beat.advance != 0.0f)
                 advance(beat.advance);
             if (beat.pauseMs > 0)
@@ -110,7 +79,7 @@ void Settings::LireINI() {
 }
 
 void Settings::LireInfosOM() {
-    state_.shell.loadingCaption = QStringLiteral("Lecture des informations opérateur...");
+    shell_.loadingCaption = QStringLiteral("Lecture des informations opérateur...");
     // With no readable file the fields keep the prompts they start with.
     if (status_ != IniFile::LoadStatus::Ok)
         return;

@@ -1,16 +1,11 @@
 #pragma once
 
 #include "app/inifile.h"
-#include "app/stationstate.h"
-#include "audio/recorder.h"
-#include "audio/sounddevices.h"
-#include "beacon/beacon.h"
 #include "core/clock.h"
 #include "core/params.h"
+#include "core/ports.h"
 #include "core/settingsregistry.h"
-#include "dtmf/dtmflog.h"
-#include "message/voices.h"
-#include "radiolink/radiolink.h"
+#include "state/shell.h"
 
 #include <functional>
 #include <memory>
@@ -18,13 +13,11 @@
 
 namespace ondrix {
 
-class TriggerWindows;
-
 // The settings file "parametres.ini" and the window: reading and applying
 // every setting in its fixed order at start-up, copying the window back
 // before a write, and the autosave tick. What each key means and how it is
 // applied is declared by the feature owning it, in the registry.
-class Settings {
+class Settings : public SettingsWriter {
 public:
     static const QString kFileName;
     static const QString kSectionParams;
@@ -34,26 +27,18 @@ public:
     // Ticks of the autosave timer between two autosaves.
     static constexpr int kAutosaveTicks = 600;
 
-    struct Parts {
-        Beacon& beacon;
-        RadioLink& radio;
-        TriggerWindows& windows;
-        VoiceCatalogue& voices;
-        SoundDeviceChoice& devices;
-        Recorder& recorder;
-        DtmfReception& dtmf;
-        Sleeper& sleeper;
-    };
-
-    Settings(StationState& state, Params& params, Parts parts);
+    // Every feature declares its keys in registry() before LireINI runs.
+    Settings(ShellState& shell, Params& params, Sleeper& sleeper);
 
     // Where the file lives; reads nothing yet. Until then there is no file:
     // everything reads empty and a write fails.
     void setAppDir(const QString& dir);
     IniFile& file() { return *file_; }
+    const IniFile& file() const { return *file_; }
     // Every key with its owner; a feature declared before LireINI runs is
     // read and written with the rest.
     SettingsRegistry& registry() { return registry_; }
+    const SettingsRegistry& registry() const { return registry_; }
 
     // Reads the file and applies everything (once, at start-up).
     void LireINI();
@@ -61,6 +46,7 @@ public:
     // Copies the window into the settings, then writes the whole file. False
     // when it could not be written (the file on disk is then unchanged).
     bool EcrireINI();
+    bool writeSettings() override { return EcrireINI(); }
     void SauverParam();
     // ParamOM0..4, in memory; EcrireINI writes them with the rest.
     void EcrireInfosOM();
@@ -82,12 +68,9 @@ private:
     void advance(float steps);
     // Every Param and every declared [Station] key, from the file loaded.
     void readValues();
-    // The program's own options and the keys of the features still to come.
-    void declareOwnSettings();
-
-    StationState& state_;
+    ShellState& shell_;
     Params& params_;
-    Parts parts_;
+    Sleeper& sleeper_;
     SettingsRegistry registry_;
     std::unique_ptr<IniFile> file_;
     IniFile::LoadStatus status_ = IniFile::LoadStatus::Missing;

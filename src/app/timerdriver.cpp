@@ -6,27 +6,8 @@ namespace ondrix {
 
 TimerDriver::TimerDriver(MainPresenter& presenter, QObject* parent)
     : QObject(parent), presenter_(presenter) {
-    const StationState& s = presenter_.state();
-    const auto nextTick = [this] { return presenter_.beacon().msToNextTick(); };
-    drive(
-        s.cycle.fileCountdown, [this] { presenter_.tick(Tick::FileCountdown); }, nextTick);
-    drive(
-        s.cycle.speechCountdown, [this] { presenter_.tick(Tick::SpeechCountdown); }, nextTick);
-    drive(s.radio.carrierTimer, [this] { presenter_.tick(Tick::Carrier); });
-    drive(s.radio.searchRetryTimer, [this] { presenter_.tick(Tick::PortSearchRetry); });
-    drive(s.speech.durationTimer, [this] { presenter_.tick(Tick::SpeechDuration); });
-    drive(s.windows.clockTimer, [this] { presenter_.tick(Tick::Clock); });
-    drive(s.options.autosaveTimer, [this] { presenter_.tick(Tick::Autosave); });
-    drive(s.radio.pttTailTimer, [this] { presenter_.tick(Tick::PttTail); });
-    drive(s.radio.transmitLimitTimer, [this] { presenter_.tick(Tick::TransmitLimit); });
-    drive(s.recorder.pollTimer, [this] { presenter_.tick(Tick::RecorderPoll); });
-    drive(s.recorder.squelchTimer, [this] { presenter_.tick(Tick::SquelchClose); });
-    drive(s.recorder.purgeTimer, [this] { presenter_.tick(Tick::SmallFilePurge); });
-    drive(s.recorder.inputRetryTimer, [this] { presenter_.tick(Tick::InputRetry); });
-    // Aimed at 1500 ms after the latest digit, however many came.
-    drive(
-        s.dtmf.indicatorTimer, [this] { presenter_.tick(Tick::DtmfIndicator); },
-        [this] { return presenter_.dtmf().msToIndicator(); });
+    for (DrivenTimer& t : presenter_.timers())
+        drive(*t.state, std::move(t.tick), std::move(t.due));
     connect(&presenter_, &MainPresenter::changed, this, &TimerDriver::sync);
     sync();
 }

@@ -54,6 +54,14 @@ std::optional<int> SettingsApplying::integer(const QString& text) {
 SettingsRegistry::Owner& SettingsRegistry::Owner::key(const SettingKey& key,
                                                       const QString& defaultValue,
                                                       const Accept& accept) {
+    // A feature built at last takes its keys over from their placeholder,
+    // whichever was declared first.
+    for (KeyDecl& decl : registry_.keys_) {
+        if (decl.keptAsRead && decl.key == key) {
+            decl = {name_, key, defaultValue, accept, false};
+            return *this;
+        }
+    }
     registry_.keys_.push_back({name_, key, defaultValue, accept, false});
     return *this;
 }
@@ -65,8 +73,10 @@ SettingsRegistry::Owner& SettingsRegistry::Owner::params(int first, int count) {
 }
 
 SettingsRegistry::Owner& SettingsRegistry::Owner::keptAsRead(int first, int count) {
-    for (int i = first; i < first + count; ++i)
-        registry_.keys_.push_back({name_, SettingKey::param(i), {}, {}, true});
+    for (int i = first; i < first + count; ++i) {
+        if (!registry_.find(SettingKey::param(i)))
+            registry_.keys_.push_back({name_, SettingKey::param(i), {}, {}, true});
+    }
     return *this;
 }
 

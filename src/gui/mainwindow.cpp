@@ -107,7 +107,7 @@ void MainWindow::build() {
         tabRow->addWidget(pageTabs_[i]);
         const int page = static_cast<int>(i);
         connect(pageTabs_[i], &ClickableLabel::clicked, this,
-                [&presenter, page] { presenter.execute(cmd::PageTab_Click{page}); });
+                [&presenter, page] { presenter.execute(cmd::ShowPage{page}); });
     }
     tabRow->addStretch();
 
@@ -162,14 +162,14 @@ void MainWindow::render() {
 void MainWindow::render(Features changed) {
     ++renders_;
     for (size_t bit = 0; bit < featureRenders_.size(); ++bit)
-        if (changed.has(static_cast<Feature>(1u << bit)))
+        if (changed.hasBit(bit))
             ++featureRenders_[bit];
-    const StationState& state = presenter_.state();
+    const StateView& state = presenter_.states();
     std::vector<Panel*> drawn;
     {
         const Panel::DrawingScope drawing;
-        if (changed.has(Feature::Shell))
-            drawShell(state.shell);
+        if (changed.has(feature<ShellState>()))
+            drawShell(state.get<ShellState>());
         for (Panel* panel : panels_)
             if (panel->shows(changed)) {
                 panel->render(state, changed);

@@ -41,8 +41,7 @@ public:
     long renderCount() const { return renders_; }
     // How many of them drew this feature's controls.
     long renderCount(Feature feature) const {
-        const auto bit = static_cast<unsigned>(feature);
-        return featureRenders_[static_cast<size_t>(std::countr_zero(bit))];
+        return featureRenders_[static_cast<size_t>(std::countr_zero(feature.bit()))];
     }
     // Every panel, each with its own render count.
     const std::vector<Panel*>& panels() const { return panels_; }

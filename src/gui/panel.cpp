@@ -16,7 +16,7 @@ bool Panel::shows(Features changed) const {
     return features_.overlaps(changed);
 }
 
-void Panel::render(const StationState& state, Features changed) {
+void Panel::render(const StateView& state, Features changed) {
     ++renders_;
     const DrawingScope drawing;
     std::vector<QSignalBlocker> blockers;

@@ -26,7 +26,7 @@ public:
 
     // Draws the panel from the state, its inputs silent meanwhile. `changed`
     // says which features to draw; the panel draws those it shows.
-    void render(const StationState& state, Features changed);
+    void render(const StateView& state, Features changed);
     // Once every panel of the window is drawn: the focus moves the redraw
     // asked for, which report themselves to the presenter.
     virtual void finishRender() {}
@@ -49,7 +49,7 @@ public:
     };
 
 protected:
-    virtual void draw(const StationState& state, Features changed) = 0;
+    virtual void draw(const StateView& state, Features changed) = 0;
     // Controls that forward an operator's event: blocked while the panel draws.
     void addInputs(std::initializer_list<QObject*> inputs);
     template <typename Range> void addInputs(const Range& inputs) {

@@ -54,9 +54,9 @@ void HeadlessBeacon::say(const QString& text, EventKind kind) {
 int HeadlessBeacon::start() {
     MainPresenter& p = station_.presenter();
     // Nobody watches a meter: the recorder polls at the blocks' pace.
-    p.recorder().setMeterShown(false);
+    p.execute(cmd::SetMeterShown{false});
     say(QStringLiteral("Démarrage d'") + MainPresenter::caption() +
-        QStringLiteral(" sans fenêtre, dossier : ") + p.state().options.appDirText);
+        QStringLiteral(" sans fenêtre, dossier : ") + p.state<OptionsState>().appDirText);
     station_.start();
     if (station_.stoppedForGood()) {
         // Asked to stop while starting: the shut-down has just run.
@@ -65,13 +65,13 @@ int HeadlessBeacon::start() {
     }
     say(QStringLiteral("Démarrage terminé"));
 
-    const StationState& f = p.state();
+    const StateView& f = p.states();
     QStringList windows;
     for (int w = 0; w < TimeWindowsState::kWindows; ++w) {
-        if (!f.windows.enabled[static_cast<size_t>(w)])
+        if (!f.get<TimeWindowsState>().enabled[static_cast<size_t>(w)])
             continue;
         const auto field = [&f, w](int i) {
-            return f.windows
+            return f.get<TimeWindowsState>()
                 .fields[static_cast<size_t>(TriggerWindows::fieldIndex(w, i >= 3, i % 3))];
         };
         windows << QStringLiteral("plage ") + QString::number(w + 1) + QStringLiteral(" de ") +
@@ -88,8 +88,8 @@ int HeadlessBeacon::start() {
     if (const QString problem = startProblem(); !problem.isEmpty())
         return fail(problem);
     const QString before = dialogs_.lastMessage();
-    p.execute(cmd::BTPlay_Click{});
-    if (!p.state().cycle.running) {
+    p.execute(cmd::ToggleCycle{});
+    if (!p.state<CycleState>().running) {
         const QString said = dialogs_.lastMessage();
         QString why = QStringLiteral("Le cycle n'a pas pu démarrer");
         if (!said.isEmpty() && said != before)
@@ -102,10 +102,10 @@ int HeadlessBeacon::start() {
 
 QString HeadlessBeacon::startProblem() {
     MainPresenter& p = station_.presenter();
-    const StationState& f = p.state();
+    const StateView& f = p.states();
     const QString ini = p.settings().file().path();
-    if (f.cycle.mode == MessageMode::File) {
-        const QString file = f.file.recentFiles.text;
+    if (f.get<CycleState>().mode == MessageMode::File) {
+        const QString file = f.get<FileMessageState>().recentFiles.text;
         if (file.isEmpty())
             return QStringLiteral("Aucun fichier de message : choisissez-le dans la fenêtre "
                                   "d'Ondrix, ou donnez son chemin à la clé Param0 de ") +
@@ -120,9 +120,9 @@ QString HeadlessBeacon::startProblem() {
     if (!station_.speechEngine().available())
         return QStringLiteral("Synthèse vocale indisponible : ") +
                station_.speechEngine().unavailableReason();
-    if (f.speech.voiceList.items.isEmpty())
+    if (f.get<SpeechState>().voiceList.items.isEmpty())
         return QStringLiteral("Aucune voix de synthèse vocale n'est installée (espeak-ng-data).");
-    if (f.speech.text.isEmpty())
+    if (f.get<SpeechState>().text.isEmpty())
         return QStringLiteral("Aucun texte de message : écrivez-le dans la fenêtre d'Ondrix, "
                               "ou à la clé Param27 de ") +
                ini + QLatin1Char('.');

@@ -48,6 +48,10 @@ struct CycleState {
     bool operator==(const CycleState&) const = default;
 };
 
+// The period's bar and time texts, part of the cycle's state: they move at
+// every tick, and only their panel redraws for it (a feature of their own).
+struct CycleCountdown {};
+
 // Copies what moves at every tick of the countdown (the bar and the time
 // texts), so a tick can be told apart from a change of the rest of the cycle.
 inline void copyCountdown(CycleState& to, const CycleState& from) {

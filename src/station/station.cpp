@@ -81,10 +81,7 @@ Station::~Station() {
     // Nothing may tick once the station is going, and the transmitter is
     // released with the port.
     timers_.reset();
-    presenter_.beacon().CMDSTOP();
-    presenter_.beacon().CMDSTOPSynth();
-    presenter_.radio().closePort();
-    presenter_.recorder().unload();
+    presenter_.releaseAll();
     devices_.onChanged = nullptr;
     devices_.routeOutput = nullptr;
     // The adapters outlive the presenter's hooks on the taps only as long as

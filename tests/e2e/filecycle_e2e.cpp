@@ -76,18 +76,18 @@ TEST(EndToEnd, FileCycleSendsAtStartOfEveryPeriod) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&win, 30000));
 
     QTest::mouseClick(child<QWidget>(win, "CMDOuvrir"), Qt::LeftButton);
-    ASSERT_EQ(app.presenter().state().file.recentFiles.text, file);
-    ASSERT_EQ(app.presenter().state().cycle.periodSlider.min, 6);
+    ASSERT_EQ(app.presenter().state<FileMessageState>().recentFiles.text, file);
+    ASSERT_EQ(app.presenter().state<CycleState>().periodSlider.min, 6);
     child<QSlider>(win, "SliderLireTemps")->setValue(6);
-    ASSERT_EQ(app.presenter().state().cycle.periodSlider.value, 6);
-    ASSERT_EQ(app.presenter().state().cycle.fileCountdown.interval, 1000);
+    ASSERT_EQ(app.presenter().state<CycleState>().periodSlider.value, 6);
+    ASSERT_EQ(app.presenter().state<CycleState>().fileCountdown.interval, 1000);
 
     NullSinkRecorder rec;
     ASSERT_TRUE(rec.start()) << rec.error().toStdString();
     runFor(300);
 
     QTest::mouseClick(child<QWidget>(win, "BTPlay"), Qt::LeftButton);
-    ASSERT_EQ(startButtonPicture(app.presenter().state().cycle), StartButtonPicture::Stop);
+    ASSERT_EQ(startButtonPicture(app.presenter().state<CycleState>()), StartButtonPicture::Stop);
 
     // The first sending is over after ~1.3 s; the cycle then only waits.
     runFor(2000);
@@ -105,7 +105,7 @@ TEST(EndToEnd, FileCycleSendsAtStartOfEveryPeriod) {
         << "three sendings not heard within 40 s";
 
     QTest::mouseClick(child<QWidget>(win, "BTPlay"), Qt::LeftButton);
-    EXPECT_EQ(startButtonPicture(app.presenter().state().cycle), StartButtonPicture::Play);
+    EXPECT_EQ(startButtonPicture(app.presenter().state<CycleState>()), StartButtonPicture::Play);
     runFor(300);
     const std::vector<int16_t> samples = rec.stop();
 

@@ -175,19 +175,19 @@ TEST_F(KeyingEndToEnd, FileSendingsAreKeyedAroundTheirAudio) {
 
     Application app(AppOptions{tmp.path(), &dialogs});
     MainPresenter& p = app.presenter();
-    p.execute(cmd::PortComList_Change{"1"});
-    p.execute(cmd::CMDOuvrir_Click{});
-    p.execute(cmd::SliderLireTemps_Change{6});
+    p.execute(cmd::ChoosePort{"1"});
+    p.execute(cmd::OpenMessageFile{});
+    p.execute(cmd::SetPeriod{6});
     // Two periods here; the measurement script asks for more.
     const int sendings = std::max(2, qEnvironmentVariableIntValue("ONDRIX_E2E_SENDINGS"));
     ASSERT_TRUE(rec.start()) << rec.error().toStdString();
     runFor(300);
-    p.execute(cmd::BTPlay_Click{});
-    ASSERT_EQ(startButtonPicture(p.state().cycle), StartButtonPicture::Stop);
-    EXPECT_TRUE(p.state().radio.keyed) << "not keyed at the start";
+    p.execute(cmd::ToggleCycle{});
+    ASSERT_EQ(startButtonPicture(p.state<CycleState>()), StartButtonPicture::Stop);
+    EXPECT_TRUE(p.state<RadioLinkState>().keyed) << "not keyed at the start";
     EXPECT_TRUE(runSendings(static_cast<size_t>(sendings), std::chrono::seconds(7 * sendings + 30)))
         << sendings << " sendings, one every 7 s";
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_TRUE(linesDrop());
     expectKeyedAroundEachSending(rec.stop(), static_cast<size_t>(sendings), "file");
     EXPECT_TRUE(dialogs.messages.empty());
@@ -200,28 +200,27 @@ TEST_F(KeyingEndToEnd, SpeechIsKeyedAroundTheVoiceAtEveryPeriod) {
     MainPresenter& p = app.presenter();
     ASSERT_TRUE(dialogs.messages.empty())
         << "speech engine: " << dialogs.messages.front().text.toStdString();
-    const int french = static_cast<int>(p.state().speech.voiceList.items.indexOf(
+    const int french = static_cast<int>(p.state<SpeechState>().voiceList.items.indexOf(
         QRegularExpression(QStringLiteral(".*\tFrançais"))));
     ASSERT_GE(french, 0) << "no French voice";
-    p.execute(cmd::ListVoix_Click{french});
-    p.execute(cmd::PortComList_Change{"1"});
-    p.execute(cmd::TabS12_Click{});
-    p.execute(
-        cmd::TxtSynthese_Change{QStringLiteral("Ici la balise de test, il est [Heure:Minute].")});
-    p.execute(cmd::SliderLireTemps_Change{4});
+    p.execute(cmd::ChooseVoice{french});
+    p.execute(cmd::ChoosePort{"1"});
+    p.execute(cmd::ChooseSpeechMode{});
+    p.execute(cmd::EditMessage{QStringLiteral("Ici la balise de test, il est [Heure:Minute].")});
+    p.execute(cmd::SetPeriod{4});
     // Three periods here, no lead; the measurement script asks for more, and
     // for a lead.
     const int sendings = std::max(3, qEnvironmentVariableIntValue("ONDRIX_E2E_SENDINGS"));
     const int leadMs = qEnvironmentVariableIntValue("ONDRIX_E2E_PTT_LEAD");
-    p.execute(cmd::DelaiPTT_Change{leadMs});
+    p.execute(cmd::SetPttLead{leadMs});
     ASSERT_TRUE(rec.start()) << rec.error().toStdString();
     runFor(300);
-    p.execute(cmd::BTPlay_Click{});
-    ASSERT_EQ(startButtonPicture(p.state().cycle), StartButtonPicture::Stop);
+    p.execute(cmd::ToggleCycle{});
+    ASSERT_EQ(startButtonPicture(p.state<CycleState>()), StartButtonPicture::Stop);
     // A sending every 5 s, each about 3 s long.
     EXPECT_TRUE(runSendings(static_cast<size_t>(sendings), std::chrono::seconds(5 * sendings + 30)))
         << sendings << " sendings";
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_TRUE(linesDrop());
     expectKeyedAroundEachSending(rec.stop(), static_cast<size_t>(sendings), "speech",
                                  leadMs / 1000.0);
@@ -236,18 +235,18 @@ TEST_F(KeyingEndToEnd, LeadAndTailFrameEverySending) {
 
     Application app(AppOptions{tmp.path(), &dialogs});
     MainPresenter& p = app.presenter();
-    p.execute(cmd::PortComList_Change{"1"});
-    p.execute(cmd::DelaiPTT_Change{200});
-    p.execute(cmd::MaintienPTT_Change{300});
-    p.execute(cmd::CMDOuvrir_Click{});
-    p.execute(cmd::SliderLireTemps_Change{6});
+    p.execute(cmd::ChoosePort{"1"});
+    p.execute(cmd::SetPttLead{200});
+    p.execute(cmd::SetPttTail{300});
+    p.execute(cmd::OpenMessageFile{});
+    p.execute(cmd::SetPeriod{6});
     const int sendings = std::max(2, qEnvironmentVariableIntValue("ONDRIX_E2E_SENDINGS"));
     ASSERT_TRUE(rec.start()) << rec.error().toStdString();
     runFor(300);
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_TRUE(runSendings(static_cast<size_t>(sendings), std::chrono::seconds(7 * sendings + 30)))
         << sendings << " sendings";
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_TRUE(linesDrop());
     expectKeyedAroundEachSending(rec.stop(), static_cast<size_t>(sendings), "file, lead 200 ms",
                                  0.2, 0.3);

@@ -6,6 +6,7 @@
 #include "gui/panel.h"
 #include "gui/widgets.h"
 #include "support/fakeservices.h"
+#include "support/presenterprobe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -159,14 +160,14 @@ TEST_F(MainWindowTest, StartStopLocksAndUnlocksTheSettings) {
     click("BTPlay");
     EXPECT_EQ(image(), "ImageStop");
     EXPECT_EQ(player.plays, 1);
-    EXPECT_TRUE(presenter.state().cycle.fileCountdown.enabled);
+    EXPECT_TRUE(presenter.state<CycleState>().fileCountdown.enabled);
     for (const char* frame : {"FrmFichier", "FrmPortCom", "RecordingFrame", "OptPORTCOM", "OptVOX"})
         EXPECT_FALSE(enabled(frame)) << frame;
 
     click("BTPlay");
     EXPECT_EQ(image(), "ImagePlay");
     EXPECT_FALSE(player.playing);
-    EXPECT_FALSE(presenter.state().cycle.fileCountdown.enabled);
+    EXPECT_FALSE(presenter.state<CycleState>().fileCountdown.enabled);
     for (const char* frame : {"FrmFichier", "FrmPortCom", "RecordingFrame", "OptPORTCOM", "OptVOX"})
         EXPECT_TRUE(enabled(frame)) << frame;
 }
@@ -191,12 +192,12 @@ TEST_F(MainWindowTest, ButtonPictureAndTooltipFollowTheForm) {
          {Case{true, false, "ImageStop", Hue::Red}, Case{false, true, "ImagePlayDis", Hue::Grey},
           Case{false, false, "ImagePlay", Hue::Green}}) {
         SCOPED_TRACE(c.name);
-        presenter.state().cycle.running = c.running;
-        presenter.state().cycle.startBlocked = c.blocked;
+        PresenterProbe::states(presenter).get<CycleState>().running = c.running;
+        PresenterProbe::states(presenter).get<CycleState>().startBlocked = c.blocked;
         window.render();
         auto& button = widget<QToolButton>("BTPlay");
         EXPECT_EQ(button.property("image").toString(), c.name);
-        EXPECT_EQ(button.toolTip(), startButtonToolTip(presenter.state().cycle));
+        EXPECT_EQ(button.toolTip(), startButtonToolTip(presenter.state<CycleState>()));
 
         const QImage picture = button.icon().pixmap(64, 64).toImage();
         const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
@@ -217,7 +218,7 @@ TEST_F(MainWindowTest, ButtonPictureAndTooltipFollowTheForm) {
         }
     }
     EXPECT_EQ(widget("BTPlay").toolTip(), QString());
-    presenter.state().cycle.startBlocked = true;
+    PresenterProbe::states(presenter).get<CycleState>().startBlocked = true;
     window.render();
     EXPECT_FALSE(widget("BTPlay").toolTip().isEmpty());
 }
@@ -289,11 +290,11 @@ TEST_F(MainWindowTest, IntervalFieldIsCorrectedAndAppliedOnEnter) {
     edit.clear();
     QTest::keyClicks(&edit, QStringLiteral("abc"));
     EXPECT_EQ(edit.text(), "250");
-    EXPECT_EQ(presenter.state().cycle.fileCountdown.interval, 1000); // only Enter applies it
+    EXPECT_EQ(presenter.state<CycleState>().fileCountdown.interval, 1000); // only Enter applies it
 
     key("TxtInterval", Qt::Key_Return);
-    EXPECT_EQ(presenter.state().cycle.fileCountdown.interval, 250);
-    EXPECT_EQ(presenter.state().cycle.speechCountdown.interval, 250);
+    EXPECT_EQ(presenter.state<CycleState>().fileCountdown.interval, 250);
+    EXPECT_EQ(presenter.state<CycleState>().speechCountdown.interval, 250);
 }
 
 TEST_F(MainWindowTest, TypingInsideAFieldKeepsTheCursor) {
@@ -312,7 +313,7 @@ TEST_F(MainWindowTest, TpsMaxFieldRejectsText) {
     edit.clear();
     QTest::keyClicks(&edit, QStringLiteral("9x"));
     EXPECT_EQ(edit.text(), "1800");
-    EXPECT_EQ(presenter.state().cycle.longestPeriodText, "1800");
+    EXPECT_EQ(presenter.state<CycleState>().longestPeriodText, "1800");
 }
 
 TEST_F(MainWindowTest, VolumeSliderUpdatesLabelAndPlayer) {
@@ -358,7 +359,7 @@ TEST_F(MainWindowTest, RecentFilesComboChoosesTheFile) {
     key("ComboFichierRecent", Qt::Key_Down);
     EXPECT_EQ(combo.currentText(), kFileA);
     EXPECT_EQ(combo.toolTip(), kFileA);
-    EXPECT_EQ(presenter.state().file.recentFiles.text, kFileA);
+    EXPECT_EQ(presenter.state<FileMessageState>().recentFiles.text, kFileA);
     EXPECT_EQ(text("LBLDuree"), "Durée du fichier : 0:12");
 }
 
@@ -374,12 +375,12 @@ TEST_F(MainWindowTest, GeneralOptionsAreForwarded) {
     EXPECT_FALSE(widget<QRadioButton>("OptVOX").isChecked());
 
     key("ComboModeCOMPTT", Qt::Key_Down);
-    EXPECT_EQ(presenter.state().radio.pttLine.text, "DTR");
+    EXPECT_EQ(presenter.state<RadioLinkState>().pttLine.text, "DTR");
     EXPECT_EQ(widget<QComboBox>("ComboModeCOMPTT").currentText(), "DTR");
 
     // Recording opens the recorder, raises the priority and turns to the Audio page.
     click("chkRec");
-    EXPECT_TRUE(presenter.state().recorder.open);
+    EXPECT_TRUE(presenter.state<RecorderState>().open);
     EXPECT_TRUE(widget<QCheckBox>("chkRec").isChecked());
     EXPECT_TRUE(shown("FrmAudio"));
     EXPECT_EQ(background("TabS23"), kSelected);
@@ -388,7 +389,7 @@ TEST_F(MainWindowTest, GeneralOptionsAreForwarded) {
     click("TabS22");
     key("ComboPriorite", Qt::Key_Down);
     EXPECT_EQ(priority.set_.back(), 1);
-    EXPECT_EQ(presenter.state().options.priorityIndex, 1);
+    EXPECT_EQ(presenter.state<OptionsState>().priorityIndex, 1);
 }
 
 TEST_F(MainWindowTest, KeyingOptionsAndPortSearchTakeTurnsInOnePlace) {
@@ -420,7 +421,7 @@ TEST_F(MainWindowTest, KeyingOptionsAndPortSearchTakeTurnsInOnePlace) {
         EXPECT_TRUE(shown("OptPORTCOM"));
         EXPECT_TRUE(shown("OptVOX"));
         EXPECT_EQ(widget("RecordingFrame").geometry(), recordingFrame);
-        EXPECT_EQ(presenter.state().radio.searchRetryTimer.enabled,
+        EXPECT_EQ(presenter.state<RadioLinkState>().searchRetryTimer.enabled,
                   step.panel == std::string("FrmPortCherche"));
     }
 }
@@ -458,17 +459,18 @@ TEST_F(MainWindowTest, PortListOffersTheFoundPortsAndShowsTheirDevices) {
     EXPECT_EQ(ports.toolTip(), "/dev/fake2");
     EXPECT_TRUE(shown("FrmPortCom"));
     EXPECT_FALSE(shown("PortNotice"));
-    presenter.state().radio.portNotice = QStringLiteral("Adaptateur série absent : usb-A");
+    PresenterProbe::states(presenter).get<RadioLinkState>().portNotice =
+        QStringLiteral("Adaptateur série absent : usb-A");
     window.render();
     EXPECT_TRUE(shown("PortNotice")) << "an absent adapter is said on the page";
-    presenter.state().radio.portNotice.clear();
+    PresenterProbe::states(presenter).get<RadioLinkState>().portNotice.clear();
     window.render();
     EXPECT_FALSE(shown("PortNotice"));
 
     key("PortComList", Qt::Key_Down);
     EXPECT_EQ(ports.currentText(), "5");
     EXPECT_EQ(ports.toolTip(), "/dev/fake5");
-    EXPECT_EQ(presenter.radio().chosenPort(), 5);
+    EXPECT_EQ(PresenterProbe::get<RadioLink>(presenter).chosenPort(), 5);
     EXPECT_EQ(presenter.params().get(44), "5");
 }
 
@@ -478,7 +480,7 @@ TEST_F(MainWindowTest, TestButtonKeysWhileHeldAndTurnsGreen) {
     EXPECT_EQ(button.text(), "TEST");
     const QColor normal = window.palette().color(QPalette::Button);
     const auto expectReleased = [&] {
-        EXPECT_FALSE(presenter.state().radio.testHeld);
+        EXPECT_FALSE(presenter.state<RadioLinkState>().testHeld);
         EXPECT_EQ(button.palette().color(QPalette::Button), normal);
         EXPECT_FALSE(greenish(pixel("CMDTest", 0.1)));
         EXPECT_FALSE(serial.rts);
@@ -488,7 +490,7 @@ TEST_F(MainWindowTest, TestButtonKeysWhileHeldAndTurnsGreen) {
     expectReleased();
 
     QTest::mousePress(&button, Qt::LeftButton);
-    EXPECT_TRUE(presenter.state().radio.testHeld);
+    EXPECT_TRUE(presenter.state<RadioLinkState>().testHeld);
     EXPECT_EQ(button.toolTip(), "ON");
     EXPECT_EQ(button.palette().color(QPalette::Button), kGreen);
     EXPECT_TRUE(greenish(pixel("CMDTest", 0.1)));
@@ -508,13 +510,13 @@ TEST_F(MainWindowTest, TestButtonReleasedWhileItsFrameIsDisabledStillReleases) {
     ASSERT_TRUE(serial.rts);
     // A cycle starts under the operator's finger (a time window opens): the
     // frame, and the button with it, is disabled while held.
-    presenter.execute(cmd::TabS12_Click{});
-    presenter.execute(cmd::TxtSynthese_Change{"Bonjour"});
-    presenter.execute(cmd::BTPlay_Click{});
-    ASSERT_TRUE(presenter.state().cycle.running);
+    presenter.execute(cmd::ChooseSpeechMode{});
+    presenter.execute(cmd::EditMessage{"Bonjour"});
+    presenter.execute(cmd::ToggleCycle{});
+    ASSERT_TRUE(presenter.state<CycleState>().running);
     ASSERT_FALSE(button.isEnabled());
     QTest::mouseRelease(&button, Qt::LeftButton);
-    EXPECT_FALSE(presenter.state().radio.testHeld);
+    EXPECT_FALSE(presenter.state<RadioLinkState>().testHeld);
     EXPECT_FALSE(serial.rts) << "the line stays keyed until the next sending";
 }
 
@@ -556,17 +558,17 @@ TEST_F(MainWindowTest, CarrierDetectSwitchEnablesItsLineAndShowsTheInput) {
     EXPECT_TRUE(widget<QCheckBox>("ChkCOR").isChecked());
     EXPECT_TRUE(line.isEnabled());
     serial.cts = 1;
-    presenter.tick(Tick::Carrier);
+    presenter.tick(RadioTick::Carrier);
     EXPECT_EQ(pixel("ShapeCOR"), kRed);
 
     key("ComboModeCOMCOR", Qt::Key_Down);
     EXPECT_EQ(line.currentText(), "DSR");
-    EXPECT_EQ(presenter.state().radio.carrierLine.text, "DSR");
-    presenter.tick(Tick::Carrier);
+    EXPECT_EQ(presenter.state<RadioLinkState>().carrierLine.text, "DSR");
+    presenter.tick(RadioTick::Carrier);
     EXPECT_EQ(pixel("ShapeCOR"), kGreen);
 
     serial.dsr = 1;
-    presenter.tick(Tick::Carrier);
+    presenter.tick(RadioTick::Carrier);
     EXPECT_EQ(pixel("ShapeCOR"), kRed);
     click("ChkCOR");
     EXPECT_FALSE(line.isEnabled());
@@ -580,15 +582,16 @@ TEST_F(MainWindowTest, CarrierDetectSwitchEnablesItsLineAndShowsTheInput) {
 TEST_F(MainWindowTest, ATickRedrawsOnlyTheFeatureItChanged) {
     openFile(kFileA);
     click("BTPlay");
-    ASSERT_TRUE(presenter.state().cycle.running);
+    ASSERT_TRUE(presenter.state<CycleState>().running);
     const auto count = [this] {
-        return std::array<long, 4>{
-            window.renderCount(Feature::TimeWindows), window.renderCount(Feature::Countdown),
-            window.renderCount(Feature::RadioLink), window.renderCount(Feature::Speech)};
+        return std::array<long, 4>{window.renderCount(feature<TimeWindowsState>()),
+                                   window.renderCount(feature<CycleCountdown>()),
+                                   window.renderCount(feature<RadioLinkState>()),
+                                   window.renderCount(feature<SpeechState>())};
     };
     auto before = count();
     clock.advanceMs(1000);
-    presenter.tick(Tick::Clock);
+    presenter.tick(TimeWindowsTick::Clock);
     EXPECT_EQ(text("LblHorloge"), clock.t.toString("HH:mm:ss"));
     auto after = count();
     EXPECT_EQ(after[0], before[0] + 1) << "the clock";
@@ -597,16 +600,16 @@ TEST_F(MainWindowTest, ATickRedrawsOnlyTheFeatureItChanged) {
     EXPECT_EQ(after[3], before[3]) << "the speech";
 
     before = after;
-    presenter.tick(Tick::FileCountdown);
+    presenter.tick(CycleTick::FileCountdown);
     after = count();
     EXPECT_EQ(after[0], before[0]) << "the clock";
     EXPECT_EQ(after[1], before[1] + 1) << "the countdown";
     EXPECT_EQ(after[2], before[2]) << "the radio link";
-    EXPECT_EQ(text("LblTempTimer"), presenter.state().cycle.timeLeftLabel);
+    EXPECT_EQ(text("LblTempTimer"), presenter.state<CycleState>().timeLeftLabel);
 
     // A tick that changes nothing draws nothing.
     const long renders = window.renderCount();
-    presenter.tick(Tick::Autosave);
+    presenter.tick(ShellTick::Autosave);
     EXPECT_EQ(window.renderCount(), renders);
 }
 
@@ -618,7 +621,7 @@ TEST_F(MainWindowTest, ATickRedrawsOnlyThePanelsOfItsFeature) {
     ASSERT_EQ(window.findChildren<Panel*>().size(), window.panels().size());
     openFile(kFileA);
     click("BTPlay");
-    ASSERT_TRUE(presenter.state().cycle.running);
+    ASSERT_TRUE(presenter.state<CycleState>().running);
     const auto counts = [this] {
         std::map<QString, long> c;
         for (const Panel* panel : window.panels())
@@ -634,10 +637,10 @@ TEST_F(MainWindowTest, ATickRedrawsOnlyThePanelsOfItsFeature) {
         {"clock",
          [this] {
              clock.advanceMs(1000);
-             presenter.tick(Tick::Clock);
+             presenter.tick(TimeWindowsTick::Clock);
          },
          {"TimeWindows"}},
-        {"countdown", [this] { presenter.tick(Tick::FileCountdown); }, {"PeriodPanel"}},
+        {"countdown", [this] { presenter.tick(CycleTick::FileCountdown); }, {"PeriodPanel"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tick);
@@ -678,9 +681,9 @@ TEST_F(MainWindowTest, IndicatorsShowTheFormColours) {
                                                                    {"free", false, kIndicatorOff}};
     for (const auto& [name, on, colour] : cases) {
         SCOPED_TRACE(name);
-        StationState& f = presenter.state();
-        f.radio.keyed = on;
-        f.radio.carrierPresent = on;
+        PresenterProbe::States f = PresenterProbe::states(presenter);
+        f.get<RadioLinkState>().keyed = on;
+        f.get<RadioLinkState>().carrierPresent = on;
         window.render();
         const QColor expected = toQColor(colour);
         EXPECT_EQ(pixel("ShapePTT"), expected);
@@ -691,23 +694,23 @@ TEST_F(MainWindowTest, IndicatorsShowTheFormColours) {
 }
 
 TEST_F(MainWindowTest, RenderShowsTheFormWithoutCallingBack) {
-    StationState& f = presenter.state();
-    f.cycle.periodSlider = {10, 600, 120, true, QStringLiteral("Max : 10 min.")};
-    f.file.volumeSlider.value = -1250;
-    f.file.volumeLabel = QStringLiteral("Volume : 50%");
-    f.file.recentFiles = {{kFileA, kFileB}, 1, kFileB, kFileB, true};
-    f.radio.pttLine.index = 1;
-    f.options.priorityIndex = 3;
-    f.file.mute = true;
-    f.options.recordBetweenSendings = true;
-    f.radio.serialKeying = false;
-    f.cycle.tickIntervalText = QStringLiteral("500");
-    f.cycle.longestPeriodText = QStringLiteral("900");
-    f.cycle.periodBar = {0.0f, 120.0f, 42.5f};
-    f.cycle.timeLeftLabel = QStringLiteral("1:17");
-    f.cycle.filePositionLabel = QStringLiteral("0:05");
-    f.cycle.running = true;
-    showPage(f.shell, 1);
+    PresenterProbe::States f = PresenterProbe::states(presenter);
+    f.get<CycleState>().periodSlider = {10, 600, 120, true, QStringLiteral("Max : 10 min.")};
+    f.get<FileMessageState>().volumeSlider.value = -1250;
+    f.get<FileMessageState>().volumeLabel = QStringLiteral("Volume : 50%");
+    f.get<FileMessageState>().recentFiles = {{kFileA, kFileB}, 1, kFileB, kFileB, true};
+    f.get<RadioLinkState>().pttLine.index = 1;
+    f.get<OptionsState>().priorityIndex = 3;
+    f.get<FileMessageState>().mute = true;
+    f.get<OptionsState>().recordBetweenSendings = true;
+    f.get<RadioLinkState>().serialKeying = false;
+    f.get<CycleState>().tickIntervalText = QStringLiteral("500");
+    f.get<CycleState>().longestPeriodText = QStringLiteral("900");
+    f.get<CycleState>().periodBar = {0.0f, 120.0f, 42.5f};
+    f.get<CycleState>().timeLeftLabel = QStringLiteral("1:17");
+    f.get<CycleState>().filePositionLabel = QStringLiteral("0:05");
+    f.get<CycleState>().running = true;
+    showPage(f.get<ShellState>(), 1);
 
     QSignalSpy changes(&presenter, &MainPresenter::changed);
     window.render();
@@ -749,30 +752,31 @@ TEST_F(MainWindowTest, RenderShowsTheFormWithoutCallingBack) {
 
     // A refused priority is said under the list, only while it holds.
     EXPECT_FALSE(shown("PriorityRefusal"));
-    f.options.priorityRefusal = QStringLiteral("Refusée");
+    f.get<OptionsState>().priorityRefusal = QStringLiteral("Refusée");
     window.render();
     EXPECT_TRUE(shown("PriorityRefusal"));
     EXPECT_EQ(text("PriorityRefusal"), "Refusée");
-    f.options.priorityRefusal.clear();
+    f.get<OptionsState>().priorityRefusal.clear();
     window.render();
     EXPECT_FALSE(shown("PriorityRefusal"));
 }
 
 TEST_F(MainWindowTest, RenderShowsTheKeyingFormWithoutCallingBack) {
-    StationState& f = presenter.state();
-    f.radio.portList = {{"1", "4"}, 1, "4", "/dev/ttyUSB1", true};
-    f.radio.portNotice = QStringLiteral("Adaptateur série absent : usb-FTDI-if00-port0");
-    f.radio.testHeld = true;
-    f.radio.testToolTip = QStringLiteral("ON");
-    f.radio.pttLocked = true;
-    pttLockToolTip(f.radio) = QStringLiteral("Déverrouillé le PTT");
-    f.radio.carrierDetectOn = true;
-    f.radio.carrierLine.enabled = true;
-    f.radio.carrierLine.index = 2;
-    f.radio.portPanelVisible = false;
-    f.radio.searchPanelVisible = true;
-    f.radio.searchLabel = QStringLiteral("Analyse du port COM7\nen cours...");
-    f.radio.searchProgress = {0.0f, 16.0f, 7.0f};
+    PresenterProbe::States f = PresenterProbe::states(presenter);
+    f.get<RadioLinkState>().portList = {{"1", "4"}, 1, "4", "/dev/ttyUSB1", true};
+    f.get<RadioLinkState>().portNotice =
+        QStringLiteral("Adaptateur série absent : usb-FTDI-if00-port0");
+    f.get<RadioLinkState>().testHeld = true;
+    f.get<RadioLinkState>().testToolTip = QStringLiteral("ON");
+    f.get<RadioLinkState>().pttLocked = true;
+    pttLockToolTip(f.get<RadioLinkState>()) = QStringLiteral("Déverrouillé le PTT");
+    f.get<RadioLinkState>().carrierDetectOn = true;
+    f.get<RadioLinkState>().carrierLine.enabled = true;
+    f.get<RadioLinkState>().carrierLine.index = 2;
+    f.get<RadioLinkState>().portPanelVisible = false;
+    f.get<RadioLinkState>().searchPanelVisible = true;
+    f.get<RadioLinkState>().searchLabel = QStringLiteral("Analyse du port COM7\nen cours...");
+    f.get<RadioLinkState>().searchProgress = {0.0f, 16.0f, 7.0f};
 
     QSignalSpy changes(&presenter, &MainPresenter::changed);
     window.render();
@@ -822,10 +826,10 @@ TEST_F(MainWindowTest, PeriodBarShowsTheElapsedPartOfTheMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StationState& f = presenter.state();
-        f.cycle.barMessage.width = c.wavWidth;
-        f.cycle.barCover.left = c.cacheLeft;
-        f.cycle.barCover.width = c.cacheWidth;
+        PresenterProbe::States f = PresenterProbe::states(presenter);
+        f.get<CycleState>().barMessage.width = c.wavWidth;
+        f.get<CycleState>().barCover.left = c.cacheLeft;
+        f.get<CycleState>().barCover.width = c.cacheWidth;
         window.render();
         QWidget& bar = widget("PeriodBar");
         const QImage picture = bar.grab().toImage();
@@ -886,7 +890,7 @@ TEST_F(MainWindowTest, EnterInTheMessageEndsASentenceOnTheSameLine) {
     QTest::keyClick(&message(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(message().toPlainText(), "ligne 1. ligne 2. ligne 3");
     EXPECT_EQ(message().document()->blockCount(), 1);
-    EXPECT_EQ(presenter.state().speech.text, "ligne 1. ligne 2. ligne 3");
+    EXPECT_EQ(presenter.state<SpeechState>().text, "ligne 1. ligne 2. ligne 3");
 }
 
 TEST_F(MainWindowTest, TypingInsideTheMessageKeepsTheCaret) {
@@ -896,7 +900,7 @@ TEST_F(MainWindowTest, TypingInsideTheMessageKeepsTheCaret) {
     typeMessage(QStringLiteral("XY"));
     EXPECT_EQ(message().toPlainText(), "BonXYjour");
     EXPECT_EQ(message().textCursor().position(), 5);
-    EXPECT_EQ(presenter.state().speech.text, "BonXYjour");
+    EXPECT_EQ(presenter.state<SpeechState>().text, "BonXYjour");
 }
 
 TEST_F(MainWindowTest, ClickingInsideATagSelectsTheWholeTag) {
@@ -1009,7 +1013,7 @@ TEST_F(MainWindowTest, VoiceListShowsTheVoicesAndAClickChoosesOne) {
     auto& list = widget<QListWidget>("ListVoix");
     ASSERT_EQ(list.count(), 2);
     for (int i = 0; i < list.count(); ++i)
-        EXPECT_EQ(list.item(i)->text(), presenter.state().speech.voiceList.items[i]);
+        EXPECT_EQ(list.item(i)->text(), presenter.state<SpeechState>().voiceList.items[i]);
     EXPECT_EQ(list.currentRow(), -1);
     EXPECT_EQ(list.toolTip(), "Double-cliquer pour tester la voix");
     EXPECT_EQ(text("VoiceCaption"), "Sélectionner la voix :");
@@ -1131,7 +1135,7 @@ TEST_F(MainWindowTest, WeatherBoxAndUpdateButtonAreForwarded) {
     auto& weather = widget<QCheckBox>("ChkLireMeteo");
     EXPECT_EQ(weather.text(), "Lire la météo");
     click("ChkLireMeteo");
-    EXPECT_TRUE(presenter.state().speech.readWeather);
+    EXPECT_TRUE(presenter.state<SpeechState>().readWeather);
     EXPECT_TRUE(weather.isChecked());
 
     // "MAJ" lists the voices again: a voice installed since shows.
@@ -1194,10 +1198,10 @@ TEST_F(MainWindowTest, EmptyMessageIsReplacedByASelectedPrompt) {
     EXPECT_EQ(message().toPlainText(), Beacon::kPromptTexte);
     EXPECT_EQ(selectedText(), Beacon::kPromptTexte);
     EXPECT_TRUE(message().hasFocus());
-    EXPECT_FALSE(presenter.state().shell.shortcutsActive);
+    EXPECT_FALSE(presenter.state<ShellState>().shortcutsActive);
     // Typing replaces the prompt.
     typeMessage(QStringLiteral("Bonjour"));
-    EXPECT_EQ(presenter.state().speech.text, "Bonjour");
+    EXPECT_EQ(presenter.state<SpeechState>().text, "Bonjour");
 }
 
 TEST_F(MainWindowTest, SpeakingLocksTheMessageAndTheVoiceList) {
@@ -1206,7 +1210,7 @@ TEST_F(MainWindowTest, SpeakingLocksTheMessageAndTheVoiceList) {
     typeMessage(QStringLiteral("Bonjour"));
     clickMessageAt(0);
     ASSERT_TRUE(message().hasFocus());
-    ASSERT_FALSE(presenter.state().shell.shortcutsActive);
+    ASSERT_FALSE(presenter.state<ShellState>().shortcutsActive);
 
     click("BTPlay");
     EXPECT_EQ(speaker.spoken.back(), "Bonjour");
@@ -1220,7 +1224,7 @@ TEST_F(MainWindowTest, SpeakingLocksTheMessageAndTheVoiceList) {
     // hears of it once the redraw is over.
     EXPECT_FALSE(message().hasFocus());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(presenter.state().shell.shortcutsActive);
+    EXPECT_TRUE(presenter.state<ShellState>().shortcutsActive);
 
     speaker.finished();
     EXPECT_TRUE(widget("TxtSynthese").isEnabledTo(&frame));
@@ -1237,15 +1241,15 @@ TEST_F(MainWindowTest, RenderShowsTheSpeechFormWithoutCallingBack) {
     typeMessage(QStringLiteral("Bonjour"));
     clickMessageAt(3);
 
-    StationState& f = presenter.state();
-    f.speech.voiceNameLabel = QStringLiteral("Voix 2");
-    f.speech.voiceList.index = 1;
-    f.speech.voiceListVisible = false;
-    f.speech.tagListVisible = true;
-    f.speech.tagList.index = 5;
-    f.speech.speedSlider.value = 200;
-    f.speech.speedLabel = QStringLiteral("200 mot(s)/min.");
-    f.speech.readWeather = true;
+    PresenterProbe::States f = PresenterProbe::states(presenter);
+    f.get<SpeechState>().voiceNameLabel = QStringLiteral("Voix 2");
+    f.get<SpeechState>().voiceList.index = 1;
+    f.get<SpeechState>().voiceListVisible = false;
+    f.get<SpeechState>().tagListVisible = true;
+    f.get<SpeechState>().tagList.index = 5;
+    f.get<SpeechState>().speedSlider.value = 200;
+    f.get<SpeechState>().speedLabel = QStringLiteral("200 mot(s)/min.");
+    f.get<SpeechState>().readWeather = true;
     QSignalSpy changes(&presenter, &MainPresenter::changed);
     const int selected = speaker.selected;
     window.render();
@@ -1265,10 +1269,10 @@ TEST_F(MainWindowTest, RenderShowsTheSpeechFormWithoutCallingBack) {
     EXPECT_EQ(message().textCursor().position(), 3);
 
     // A selection request is applied once, with the focus.
-    f.speech.text = QStringLiteral("Il est [Date]");
-    f.speech.selectionStart = 7;
-    f.speech.selectionLength = 6;
-    ++f.speech.selectionSeq;
+    f.get<SpeechState>().text = QStringLiteral("Il est [Date]");
+    f.get<SpeechState>().selectionStart = 7;
+    f.get<SpeechState>().selectionLength = 6;
+    ++f.get<SpeechState>().selectionSeq;
     window.render();
     EXPECT_EQ(message().toPlainText(), "Il est [Date]");
     EXPECT_EQ(selectedText(), "[Date]");
@@ -1337,13 +1341,13 @@ TEST_F(MainWindowTest, OperatorPageShowsTheDetailsAndSpellsTheQth) {
     EXPECT_EQ(qth.text(), "");
     EXPECT_EQ(spelled.text(), "");
     EXPECT_TRUE(name.hasFocus());
-    EXPECT_FALSE(presenter.state().shell.shortcutsActive);
+    EXPECT_FALSE(presenter.state<ShellState>().shortcutsActive);
     name.selectAll();
     QTest::keyClicks(&name, QStringLiteral("Paul"));
     EXPECT_EQ(presenter.params().getOM(0), "Paul");
     EXPECT_EQ(spelled.text(), "");
     name.clearFocus();
-    EXPECT_TRUE(presenter.state().shell.shortcutsActive);
+    EXPECT_TRUE(presenter.state<ShellState>().shortcutsActive);
 }
 
 // ---- daily time windows
@@ -1366,21 +1370,21 @@ TEST_F(MainWindowTest, TimeFieldsFollowTheirRulesAndHandTheFocusOn) {
     ASSERT_TRUE(hour.hasFocus());
     QCoreApplication::processEvents(); // the whole text is selected once the click is over
     EXPECT_EQ(hour.selectedText(), "00");
-    EXPECT_FALSE(presenter.state().shell.shortcutsActive);
+    EXPECT_FALSE(presenter.state<ShellState>().shortcutsActive);
 
     QTest::keyClicks(&hour, QStringLiteral("30"));
     EXPECT_EQ(hour.text(), "23");
     EXPECT_TRUE(minute.hasFocus());
     EXPECT_EQ(minute.selectedText(), "00");
-    EXPECT_FALSE(presenter.state().shell.shortcutsActive);
+    EXPECT_FALSE(presenter.state<ShellState>().shortcutsActive);
 
     QTest::keyClicks(&minute, QStringLiteral("5"));
     EXPECT_EQ(minute.text(), "5");
     EXPECT_TRUE(minute.hasFocus());
     click("TxtInterval");
     EXPECT_EQ(minute.text(), "05");
-    EXPECT_EQ(presenter.state().windows.fields[1], "05");
-    EXPECT_TRUE(presenter.state().shell.shortcutsActive);
+    EXPECT_EQ(presenter.state<TimeWindowsState>().fields[1], "05");
+    EXPECT_TRUE(presenter.state<ShellState>().shortcutsActive);
 
     auto& second = widget<QLineEdit>("TextTimeOutSFin1");
     click("TextTimeOutSFin1");
@@ -1411,15 +1415,16 @@ TEST_F(MainWindowTest, PeriodTabsShowOneWindowAtATime) {
     }
     click("TabS32");
     click("ChkDecl2");
-    EXPECT_EQ(presenter.state().windows.enabled, (std::array<bool, 3>{false, true, false}));
+    EXPECT_EQ(presenter.state<TimeWindowsState>().enabled,
+              (std::array<bool, 3>{false, true, false}));
 }
 
 TEST_F(MainWindowTest, ClockAndWindowsShowTheForm) {
-    StationState& f = presenter.state();
-    f.windows.clockLabel = QStringLiteral("08:15:42");
-    f.windows.enabled = {false, false, true};
-    f.windows.fields[17] = QStringLiteral("30");
-    f.windows.shownWindow = 2;
+    PresenterProbe::States f = PresenterProbe::states(presenter);
+    f.get<TimeWindowsState>().clockLabel = QStringLiteral("08:15:42");
+    f.get<TimeWindowsState>().enabled = {false, false, true};
+    f.get<TimeWindowsState>().fields[17] = QStringLiteral("30");
+    f.get<TimeWindowsState>().shownWindow = 2;
     QSignalSpy changes(&presenter, &MainPresenter::changed);
     window.render();
     EXPECT_EQ(changes.count(), 0);
@@ -1429,7 +1434,7 @@ TEST_F(MainWindowTest, ClockAndWindowsShowTheForm) {
     EXPECT_EQ(widget<QLineEdit>("TextTimeOutSFin3").text(), "30");
 
     // The one-second tick shows the time of day.
-    presenter.tick(Tick::Clock);
+    presenter.tick(TimeWindowsTick::Clock);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
                     .match(text("LblHorloge"))
                     .hasMatch())
@@ -1453,8 +1458,8 @@ TEST_F(MainWindowTest, TheDtmfLogListsEachDigitBesideItsTime) {
     // Digits come from the capture's poll, whose step redraws what changed.
     const auto receive = [this](const std::string& keys) {
         for (const char c : keys)
-            presenter.dtmf().ChiffreDTMFRecu(c);
-        presenter.tick(Tick::RecorderPoll);
+            PresenterProbe::get<DtmfReception>(presenter).ChiffreDTMFRecu(c);
+        presenter.tick(RecorderTick::Poll);
     };
     clock.t = QDateTime(QDate(2026, 3, 5), QTime(9, 5, 7));
     receive("12#");
@@ -1482,7 +1487,7 @@ TEST_F(MainWindowTest, TheDtmfLogListsEachDigitBesideItsTime) {
     EXPECT_EQ(times.count(), DtmfLogState::kMaxRows);
     // "1", "2" and "#" are gone from both.
     EXPECT_EQ(digits.item(0)->text(), "0");
-    EXPECT_EQ(times.item(0)->text(), presenter.state().dtmf.times.first());
+    EXPECT_EQ(times.item(0)->text(), presenter.state<DtmfLogState>().times.first());
     EXPECT_EQ(digits.currentRow(), DtmfLogState::kMaxRows - 1);
     EXPECT_TRUE(digits.viewport()->rect().intersects(
         digits.visualItemRect(digits.item(DtmfLogState::kMaxRows - 1))));

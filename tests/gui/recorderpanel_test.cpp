@@ -7,6 +7,7 @@
 #include "gui/panels/recorderpanel.h"
 #include "gui/spectrumviews.h"
 #include "support/fakeservices.h"
+#include "support/presenterprobe.h"
 #include "support/waituntil.h"
 
 #include <QApplication>
@@ -56,7 +57,7 @@ protected:
     void openRecorder() {
         start();
         QTest::mouseClick(&find<QCheckBox>(&window, "chkRec"), Qt::LeftButton);
-        ASSERT_TRUE(presenter.state().recorder.listening);
+        ASSERT_TRUE(presenter.state<RecorderState>().listening);
     }
 
     template <typename W = QWidget> static W& find(QObject* in, const char* name) {
@@ -132,12 +133,12 @@ TEST_F(RecorderPanelTest, ControlsSendTheirCommands) {
     name.selectAll();
     QTest::keyClicks(&name, QStringLiteral("Veille##.wav"));
     EXPECT_EQ(presenter.params().get(39), "Veille##.wav");
-    EXPECT_EQ(presenter.state().recorder.nameTemplate, "Veille##.wav");
+    EXPECT_EQ(presenter.state<RecorderState>().nameTemplate, "Veille##.wav");
 
     QTest::mouseClick(&rec("ChkFiltre"), Qt::LeftButton);
-    EXPECT_FALSE(presenter.state().recorder.filter);
+    EXPECT_FALSE(presenter.state<RecorderState>().filter);
     QTest::mouseClick(&rec("ChkSpectre"), Qt::LeftButton);
-    EXPECT_FALSE(presenter.state().recorder.spectrum);
+    EXPECT_FALSE(presenter.state<RecorderState>().spectrum);
     QTest::mouseClick(&rec("Command1"), Qt::LeftButton);
     EXPECT_EQ(launcher.mixers.size(), 1u);
 
@@ -194,7 +195,7 @@ TEST_F(RecorderPanelTest, ClosingAsksWhetherToStopRecording) {
         EXPECT_EQ(dialogs.messages[0].text, "Voulez-vous arrêter l'enregistrement ?");
         EXPECT_FALSE(panel().isVisible());
         EXPECT_EQ(chkRec.isChecked(), c.listeningAfter);
-        EXPECT_EQ(presenter.state().recorder.listening, c.listeningAfter);
+        EXPECT_EQ(presenter.state<RecorderState>().listening, c.listeningAfter);
         EXPECT_TRUE(window.isVisible());
         if (c.listeningAfter) {
             // The "Audio" page offers it again, stopping nothing.
@@ -204,7 +205,7 @@ TEST_F(RecorderPanelTest, ClosingAsksWhetherToStopRecording) {
             QTest::mouseClick(&show, Qt::LeftButton);
             EXPECT_TRUE(panel().isVisible());
             EXPECT_FALSE(show.isVisible());
-            EXPECT_TRUE(presenter.state().recorder.listening);
+            EXPECT_TRUE(presenter.state<RecorderState>().listening);
         }
     }
 }
@@ -215,7 +216,7 @@ TEST_F(RecorderPanelTest, ClosingAsksWhetherToStopRecording) {
 TEST_F(RecorderPanelTest, MeterDrawsTheLevelStreamWithoutARedraw) {
     openRecorder();
     const long panelDraws = panel().renderCount();
-    const long recorderDraws = window.renderCount(Feature::Recorder);
+    const long recorderDraws = window.renderCount(feature<RecorderState>());
     presenter.streams().level.push(LevelReading{-30.0, false});
     EXPECT_EQ(meterColour(-50), QColor(Qt::yellow));
     EXPECT_EQ(meterColour(-10), QColor(Qt::black));
@@ -223,14 +224,14 @@ TEST_F(RecorderPanelTest, MeterDrawsTheLevelStreamWithoutARedraw) {
     EXPECT_EQ(meterColour(-10), QColor(Qt::yellow));
     EXPECT_EQ(meterColour(-2), QColor(Qt::black));
     EXPECT_EQ(panel().renderCount(), panelDraws);
-    EXPECT_EQ(window.renderCount(Feature::Recorder), recorderDraws);
+    EXPECT_EQ(window.renderCount(feature<RecorderState>()), recorderDraws);
 
     EXPECT_EQ(meterColour(0.5), QColor(Qt::black));
-    presenter.state().recorder.saturationMark = true;
+    PresenterProbe::states(presenter).get<RecorderState>().saturationMark = true;
     window.render(Features::all());
     EXPECT_EQ(meterColour(0.5), QColor(Qt::red));
     QTest::mouseClick(panel().meter(), Qt::LeftButton);
-    EXPECT_FALSE(presenter.state().recorder.saturationMark);
+    EXPECT_FALSE(presenter.state<RecorderState>().saturationMark);
     EXPECT_EQ(meterColour(0.5), QColor(Qt::black));
 }
 
@@ -262,7 +263,7 @@ TEST_F(RecorderPanelTest, AudioPageChoosesDevicesAndTheSquelch) {
     QTest::mouseClick(&audio("Label9"), Qt::LeftButton);
     EXPECT_TRUE(squelch.hasFocus());
     squelch.setValue(-20);
-    EXPECT_EQ(presenter.state().recorder.squelch.value, -20);
+    EXPECT_EQ(presenter.state<RecorderState>().squelch.value, -20);
     EXPECT_EQ(audio<QLabel>("lblDBSQ").text(), "-20 dB");
     LevelMeter& meter = *panel().meter();
     EXPECT_EQ(find(&meter, "LineSQ").geometry().center().x(), meter.xOf(-20) - 1);
@@ -289,16 +290,16 @@ TEST_F(RecorderPanelTest, EmbeddedPanelGrowsItsWindow) {
     EXPECT_FALSE(embedded.isWindow());
     EXPECT_FALSE(embedded.isVisible());
 
-    RecorderState& recorder = presenter.state().recorder;
+    RecorderState& recorder = PresenterProbe::states(presenter).get<RecorderState>();
     recorder.visible = true;
-    embedded.render(presenter.state(), Features::all());
+    embedded.render(presenter.states(), Features::all());
     EXPECT_TRUE(embedded.isVisible());
     EXPECT_GT(host.height(), 100);
     EXPECT_GE(embedded.height(), embedded.minimumSizeHint().height());
     EXPECT_EQ(host.width(), 650);
 
     recorder.visible = false;
-    embedded.render(presenter.state(), Features::all());
+    embedded.render(presenter.states(), Features::all());
     EXPECT_FALSE(embedded.isVisible());
     EXPECT_EQ(host.height(), 100);
 }
@@ -366,7 +367,7 @@ TEST_F(RecorderPanelTest, SpectrumAndWaterfallDrawTheirStreamsAlone) {
     ASSERT_GT(spectrum.width(), 100);
     QApplication::processEvents();
     const long panelDraws = panel().renderCount();
-    const long recorderDraws = window.renderCount(Feature::Recorder);
+    const long recorderDraws = window.renderCount(feature<RecorderState>());
     PaintCounter paints(&panel());
 
     const auto peakedLine = [](int bin, int rate) {
@@ -415,7 +416,7 @@ TEST_F(RecorderPanelTest, SpectrumAndWaterfallDrawTheirStreamsAlone) {
         EXPECT_EQ(picture.pixel(x, 2), 0xFF000000);
     }
     EXPECT_EQ(panel().renderCount(), panelDraws);
-    EXPECT_EQ(window.renderCount(Feature::Recorder), recorderDraws);
+    EXPECT_EQ(window.renderCount(feature<RecorderState>()), recorderDraws);
 }
 
 // Each column shows the nearest of the 513 bins, whatever the width; the

@@ -4,6 +4,7 @@
 #include "app/mainpresenter.h"
 #include "gui/mainwindow.h"
 #include "support/fakeservices.h"
+#include "support/presenterprobe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,16 +52,16 @@ protected:
 } // namespace
 
 TEST_F(StartUpWindowTest, TheLoadingPanelCoversTheWholeWindowWhileShown) {
-    StationState& f = presenter.state();
+    PresenterProbe::States f = PresenterProbe::states(presenter);
     EXPECT_FALSE(widget("FrmChargement").isVisible());
 
-    f.shell.loadingVisible = true;
-    f.shell.loadingCaption = QStringLiteral("Détection des ports COM valide...\n3/32");
-    f.shell.loadingProgress.value = 47.0f;
+    f.get<ShellState>().loadingVisible = true;
+    f.get<ShellState>().loadingCaption = QStringLiteral("Détection des ports COM valide...\n3/32");
+    f.get<ShellState>().loadingProgress.value = 47.0f;
     window.render();
     QWidget& panel = widget("FrmChargement");
     ASSERT_TRUE(panel.isVisible());
-    EXPECT_EQ(widget<QLabel>("LblChargeParam").text(), f.shell.loadingCaption);
+    EXPECT_EQ(widget<QLabel>("LblChargeParam").text(), f.get<ShellState>().loadingCaption);
     const QProgressBar& bar = widget<QProgressBar>("LoadingProgress");
     EXPECT_DOUBLE_EQ(
         static_cast<double>(bar.value() - bar.minimum()) / (bar.maximum() - bar.minimum()), 0.47);
@@ -94,9 +95,9 @@ TEST_F(StartUpWindowTest, CaptionVersionAndSeveralCopies) {
     ASSERT_TRUE(box.isVisible());
     EXPECT_EQ(box.text(), QStringLiteral("Autoriser plusieurs instances"));
     QTest::mouseClick(&box, Qt::LeftButton);
-    EXPECT_TRUE(presenter.state().options.allowSeveralCopies);
+    EXPECT_TRUE(presenter.state<OptionsState>().allowSeveralCopies);
     EXPECT_TRUE(box.isChecked());
     QTest::mouseClick(&box, Qt::LeftButton);
-    EXPECT_FALSE(presenter.state().options.allowSeveralCopies);
+    EXPECT_FALSE(presenter.state<OptionsState>().allowSeveralCopies);
     EXPECT_FALSE(box.isChecked());
 }

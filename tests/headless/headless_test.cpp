@@ -98,9 +98,9 @@ protected:
         serial.present = {1};
         player.files["/balise.wav"] = 2.0;
         dialogs.openResults << "/balise.wav";
-        p.execute(cmd::PortComList_Change{"1"});
-        p.execute(cmd::CMDOuvrir_Click{});
-        p.execute(cmd::SliderLireTemps_Change{7});
+        p.execute(cmd::ChoosePort{"1"});
+        p.execute(cmd::OpenMessageFile{});
+        p.execute(cmd::SetPeriod{7});
         p.events().subscribe([this](const Event& e) { log.print(e); });
         journal.attach(p.events());
     }
@@ -138,8 +138,8 @@ protected:
 } // namespace
 
 TEST_F(EventLogTest, FileCycleIsSaidOnceInTheOrderItHappened) {
-    p.execute(cmd::BTPlay_Click{});
-    ASSERT_TRUE(p.state().cycle.running);
+    p.execute(cmd::ToggleCycle{});
+    ASSERT_TRUE(p.state<CycleState>().running);
     EXPECT_EQ(take(), (QStringList{"Cycle démarré : fichier, période 7 s",
                                    "PTT activé : émetteur en émission",
                                    "Émission du fichier « /balise.wav »"}));
@@ -152,7 +152,7 @@ TEST_F(EventLogTest, FileCycleIsSaidOnceInTheOrderItHappened) {
     // out again.
     for (int tick = 1; player.plays < 2 && tick < 20; ++tick) {
         clock.advanceMs(1000);
-        p.tick(Tick::FileCountdown);
+        p.tick(CycleTick::FileCountdown);
         if (player.plays < 2) {
             EXPECT_EQ(take(), QStringList{}) << "tick " << tick;
         }
@@ -162,21 +162,21 @@ TEST_F(EventLogTest, FileCycleIsSaidOnceInTheOrderItHappened) {
                                    "Émission du fichier « /balise.wav »"}));
 
     // Stopped mid-sending: released, then stopped.
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_EQ(take(), (QStringList{"PTT relâché : émetteur en réception", "Cycle arrêté"}));
     // The log book holds the same lines.
     EXPECT_EQ(journalLines(), all);
 }
 
 TEST_F(EventLogTest, SpeechCycleIsSaidOnceInTheOrderItHappened) {
-    p.execute(cmd::TabS12_Click{});
-    p.execute(cmd::TxtSynthese_Change{"Balise d'essai"});
+    p.execute(cmd::ChooseSpeechMode{});
+    p.execute(cmd::EditMessage{"Balise d'essai"});
     (void)take();
     all.clear();
     QFile::remove(journal.fileOf(clock.t.date()));
 
-    p.execute(cmd::BTPlay_Click{});
-    ASSERT_TRUE(p.state().cycle.running);
+    p.execute(cmd::ToggleCycle{});
+    ASSERT_TRUE(p.state<CycleState>().running);
     EXPECT_EQ(take(), QStringList{"Cycle démarré : synthèse vocale, période 7 s"});
     // The sending is said once it is heard.
     speaker.started();
@@ -186,7 +186,7 @@ TEST_F(EventLogTest, SpeechCycleIsSaidOnceInTheOrderItHappened) {
     EXPECT_EQ(take(), QStringList{"PTT relâché : émetteur en réception"});
     for (int tick = 1; speaker.spoken.size() < 2 && tick < 20; ++tick) {
         clock.advanceMs(1000);
-        p.tick(Tick::SpeechCountdown);
+        p.tick(CycleTick::SpeechCountdown);
     }
     ASSERT_EQ(speaker.spoken.size(), 2);
     EXPECT_EQ(take(), QStringList{});
@@ -194,7 +194,7 @@ TEST_F(EventLogTest, SpeechCycleIsSaidOnceInTheOrderItHappened) {
     // never as a sending.
     speaker.failed(SpeechFailure::Synthesis, "panne simulée");
     EXPECT_EQ(take(), QStringList{"Message : Erreur de synthèse vocale : panne simulée"});
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_EQ(take(), QStringList{"Cycle arrêté"});
     EXPECT_EQ(journalLines(), all);
 }

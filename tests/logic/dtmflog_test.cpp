@@ -1,6 +1,7 @@
 #include "app/mainpresenter.h"
 #include "support/dtmfsignals.h"
 #include "support/fakeservices.h"
+#include "support/presenterprobe.h"
 
 #include <QFile>
 #include <QSettings>
@@ -18,7 +19,7 @@ namespace {
 class DtmfLogTest : public ::testing::Test, protected FakeServices {
 protected:
     MainPresenter p{services()};
-    const DtmfLogState& log = p.state().dtmf;
+    const DtmfLogState& log = PresenterProbe::states(p).get<DtmfLogState>();
     QStringList said;
 
     DtmfLogTest() {
@@ -29,13 +30,13 @@ protected:
     }
     void receive(const char* digits) {
         for (const char* c = digits; *c; ++c)
-            p.dtmf().ChiffreDTMFRecu(*c);
+            PresenterProbe::get<DtmfReception>(p).ChiffreDTMFRecu(*c);
     }
     // The indicator timer's tick, if it is running, at `ms` from now.
     void after(qint64 ms) {
         clock.advanceMs(ms);
         if (log.indicatorTimer.enabled)
-            p.tick(Tick::DtmfIndicator);
+            p.tick(DtmfTick::Indicator);
     }
 };
 
@@ -64,18 +65,18 @@ TEST_F(DtmfLogTest, DigitsAreLoggedRowForRowWithTheirTime) {
     EXPECT_EQ(said, QStringList({"DTMF reçu : 1", "DTMF reçu : 2", "DTMF reçu : #"}));
 
     // Either list's row selects the same row in both.
-    p.execute(cmd::ListDTMF_Click{0});
+    p.execute(cmd::ChooseDtmfDigitRow{0});
     EXPECT_EQ(log.selectedRow, 0);
-    p.execute(cmd::ListHDTMF_Click{1});
+    p.execute(cmd::ChooseDtmfTimeRow{1});
     EXPECT_EQ(log.selectedRow, 1);
-    p.execute(cmd::ListHDTMF_Click{3});
+    p.execute(cmd::ChooseDtmfTimeRow{3});
     EXPECT_EQ(log.selectedRow, 1);
 }
 
 TEST_F(DtmfLogTest, OnlyTheSixteenDtmfSymbolsAreLogged) {
     for (const int code : std::initializer_list<int>{0, 7, ' ', '+', '/', ':', '@', 'E', 'e', 'z',
                                                      0xE9, 0x263A, -1, 1 << 20})
-        p.dtmf().ChiffreDTMFRecu(code);
+        PresenterProbe::get<DtmfReception>(p).ChiffreDTMFRecu(code);
     EXPECT_TRUE(log.digits.isEmpty());
     EXPECT_TRUE(log.times.isEmpty());
     EXPECT_EQ(log.indicator, kIndicatorOff);
@@ -89,7 +90,7 @@ TEST_F(DtmfLogTest, TheLogKeepsTheNewestRowsOfBothListsTogether) {
     const int n = DtmfLogState::kMaxRows + 3;
     for (int i = 0; i < n; ++i) {
         clock.advanceMs(1000);
-        p.dtmf().ChiffreDTMFRecu('0' + i % 10);
+        PresenterProbe::get<DtmfReception>(p).ChiffreDTMFRecu('0' + i % 10);
     }
     ASSERT_EQ(log.digits.size(), DtmfLogState::kMaxRows);
     ASSERT_EQ(log.times.size(), DtmfLogState::kMaxRows);
@@ -103,12 +104,12 @@ TEST_F(DtmfLogTest, TheLogKeepsTheNewestRowsOfBothListsTogether) {
 }
 
 TEST_F(DtmfLogTest, TheIndicatorShowsRedForOneAndAHalfSecondsAfterTheLatestDigit) {
-    p.execute(cmd::CheckDTMF_Click{true});
+    p.execute(cmd::SetDtmfDecoding{true});
     EXPECT_FALSE(log.indicatorTimer.enabled);
     receive("5");
     EXPECT_EQ(log.indicator, kIndicatorOn);
     EXPECT_TRUE(log.indicatorTimer.enabled);
-    EXPECT_EQ(p.dtmf().msToIndicator(), 1500);
+    EXPECT_EQ(PresenterProbe::get<DtmfReception>(p).msToIndicator(), 1500);
 
     // A second digit 1 s later: red until 1.5 s after it.
     after(1000);
@@ -117,16 +118,16 @@ TEST_F(DtmfLogTest, TheIndicatorShowsRedForOneAndAHalfSecondsAfterTheLatestDigit
     EXPECT_EQ(log.indicator, kIndicatorOn);
     after(999);
     EXPECT_EQ(log.indicator, kIndicatorOn);
-    EXPECT_EQ(p.dtmf().msToIndicator(), 1);
+    EXPECT_EQ(PresenterProbe::get<DtmfReception>(p).msToIndicator(), 1);
     after(1);
     EXPECT_EQ(log.indicator, kIndicatorOff);
     EXPECT_FALSE(log.indicatorTimer.enabled);
 }
 
 TEST_F(DtmfLogTest, DecodingOffLeavesTheIndicatorAsItIsAndStillLogs) {
-    p.execute(cmd::CheckDTMF_Click{true});
+    p.execute(cmd::SetDtmfDecoding{true});
     receive("7");
-    p.execute(cmd::CheckDTMF_Click{false});
+    p.execute(cmd::SetDtmfDecoding{false});
     EXPECT_FALSE(log.indicatorTimer.enabled);
     after(5000);
     EXPECT_EQ(log.indicator, kIndicatorOn);
@@ -134,16 +135,16 @@ TEST_F(DtmfLogTest, DecodingOffLeavesTheIndicatorAsItIsAndStillLogs) {
     EXPECT_EQ(log.digits, QStringList({"7", "8"}));
     EXPECT_FALSE(log.indicatorTimer.enabled);
     // On again: the red goes 1.5 s after the latest digit, or at once.
-    p.execute(cmd::CheckDTMF_Click{true});
+    p.execute(cmd::SetDtmfDecoding{true});
     EXPECT_TRUE(log.indicatorTimer.enabled);
     after(1499);
     EXPECT_EQ(log.indicator, kIndicatorOn);
     after(1);
     EXPECT_EQ(log.indicator, kIndicatorOff);
     receive("9");
-    p.execute(cmd::CheckDTMF_Click{false});
+    p.execute(cmd::SetDtmfDecoding{false});
     after(2000);
-    p.execute(cmd::CheckDTMF_Click{true});
+    p.execute(cmd::SetDtmfDecoding{true});
     after(0);
     EXPECT_EQ(log.indicator, kIndicatorOff);
 }
@@ -154,7 +155,7 @@ TEST_F(DtmfLogTest, TheThresholdSliderShowsAndSetsTheDecodersFloor) {
     EXPECT_EQ(log.threshold.value, -10);
     EXPECT_EQ(log.thresholdLabel, "Seuil : -10dB");
     EXPECT_EQ(log.threshold.toolTip, "Niveau minimal de chaque tonalité : -45 dBFS");
-    EXPECT_DOUBLE_EQ(p.dtmf().decoder().thresholdDbfs(), -45.0);
+    EXPECT_DOUBLE_EQ(PresenterProbe::get<DtmfReception>(p).decoder().thresholdDbfs(), -45.0);
     const struct {
         int moved, value;
         const char *label, *toolTip;
@@ -167,60 +168,60 @@ TEST_F(DtmfLogTest, TheThresholdSliderShowsAndSetsTheDecodersFloor) {
         {-10, -10, "Seuil : -10dB", "Niveau minimal de chaque tonalité : -45 dBFS", -45.0},
     };
     for (const auto& c : cases) {
-        p.execute(cmd::SeuilDTMF2_Change{c.moved});
+        p.execute(cmd::SetDtmfThreshold{c.moved});
         EXPECT_EQ(log.threshold.value, c.value);
         EXPECT_EQ(log.thresholdLabel, c.label);
         EXPECT_EQ(log.threshold.toolTip, QString::fromUtf8(c.toolTip));
         EXPECT_EQ(p.params().get(46), QString::number(c.value));
-        EXPECT_DOUBLE_EQ(p.dtmf().decoder().thresholdDbfs(), c.dbfs);
+        EXPECT_DOUBLE_EQ(PresenterProbe::get<DtmfReception>(p).decoder().thresholdDbfs(), c.dbfs);
     }
 }
 
 TEST_F(DtmfLogTest, DecodingKeepsTheCaptureRunningWithoutTheRecorder) {
     devices.onChanged();
-    p.execute(cmd::CheckDTMF_Click{true});
+    p.execute(cmd::SetDtmfDecoding{true});
     EXPECT_EQ(p.params().get(45), "1");
-    EXPECT_TRUE(p.state().recorder.listening);
-    EXPECT_FALSE(p.state().recorder.open);
+    EXPECT_TRUE(PresenterProbe::states(p).get<RecorderState>().listening);
+    EXPECT_FALSE(PresenterProbe::states(p).get<RecorderState>().open);
     EXPECT_TRUE(input.isRunning());
-    EXPECT_TRUE(p.state().recorder.pollTimer.enabled);
+    EXPECT_TRUE(PresenterProbe::states(p).get<RecorderState>().pollTimer.enabled);
 
     // The recorder opens on the same capture and closes again: the decoder
     // still listens.
-    p.execute(cmd::chkRec_Click{true});
-    EXPECT_TRUE(p.state().recorder.open);
+    p.execute(cmd::SetRecordBetweenSendings{true});
+    EXPECT_TRUE(PresenterProbe::states(p).get<RecorderState>().open);
     EXPECT_EQ(input.starts, 1);
-    p.execute(cmd::chkRec_Click{false});
-    EXPECT_FALSE(p.state().recorder.open);
+    p.execute(cmd::SetRecordBetweenSendings{false});
+    EXPECT_FALSE(PresenterProbe::states(p).get<RecorderState>().open);
     EXPECT_TRUE(input.isRunning());
 
     // Another input chosen on the "Audio" page: the decoder moves to it.
     // None chosen yet: the system's default.
     EXPECT_EQ(input.device, "");
-    p.execute(cmd::ComboAudioIN_Change{1});
+    p.execute(cmd::ChooseInput{1});
     EXPECT_EQ(input.device, "interne");
     EXPECT_EQ(input.starts, 2);
-    p.execute(cmd::ComboAudioIN_Change{1});
+    p.execute(cmd::ChooseInput{1});
     EXPECT_EQ(input.starts, 2);
     EXPECT_TRUE(input.isRunning());
 
-    p.execute(cmd::CheckDTMF_Click{false});
+    p.execute(cmd::SetDtmfDecoding{false});
     EXPECT_EQ(p.params().get(45), "0");
     EXPECT_FALSE(input.isRunning());
-    EXPECT_FALSE(p.state().recorder.pollTimer.enabled);
+    EXPECT_FALSE(PresenterProbe::states(p).get<RecorderState>().pollTimer.enabled);
 }
 
 TEST_F(DtmfLogTest, AnInputThatCannotBeOpenedIsSaidOnceAndTriedAgain) {
     input.refuse = true;
-    p.execute(cmd::CheckDTMF_Click{true});
-    EXPECT_FALSE(p.state().recorder.listening);
-    EXPECT_TRUE(p.state().recorder.inputRetryTimer.enabled);
-    p.tick(Tick::InputRetry);
+    p.execute(cmd::SetDtmfDecoding{true});
+    EXPECT_FALSE(PresenterProbe::states(p).get<RecorderState>().listening);
+    EXPECT_TRUE(PresenterProbe::states(p).get<RecorderState>().inputRetryTimer.enabled);
+    p.tick(RecorderTick::InputRetry);
     EXPECT_EQ(dialogs.notices.size(), 1);
     input.refuse = false;
-    p.tick(Tick::InputRetry);
-    EXPECT_TRUE(p.state().recorder.listening);
-    EXPECT_FALSE(p.state().recorder.inputRetryTimer.enabled);
+    p.tick(RecorderTick::InputRetry);
+    EXPECT_TRUE(PresenterProbe::states(p).get<RecorderState>().listening);
+    EXPECT_FALSE(PresenterProbe::states(p).get<RecorderState>().inputRetryTimer.enabled);
 }
 
 // Digits sent on the frequency, heard through the capture.
@@ -236,7 +237,7 @@ protected:
         feedInCaptureBlocks(signal, kRate, 1, [this](std::span<const std::int16_t> block) {
             input.fifo.insert(input.fifo.end(), block.begin(), block.end());
             clock.advanceMs(60);
-            p.tick(Tick::RecorderPoll);
+            p.tick(RecorderTick::Poll);
         });
     }
     Samples digits(const char* keys, double dbfs = -10.0) const {
@@ -247,7 +248,7 @@ protected:
 };
 
 TEST_F(DtmfHeardTest, EverySixteenDigitsAreLoggedWithOrWithoutTheRecorder) {
-    p.execute(cmd::CheckDTMF_Click{true});
+    p.execute(cmd::SetDtmfDecoding{true});
     ASSERT_EQ(input.rate, kRate);
     hear(digits("123A456B789C*0#D"));
     EXPECT_EQ(log.digits.join(""), "123A456B789C*0#D");
@@ -255,8 +256,8 @@ TEST_F(DtmfHeardTest, EverySixteenDigitsAreLoggedWithOrWithoutTheRecorder) {
 
     // With the recorder listening on the same capture, its gain and filter
     // do not reach the decoder.
-    p.execute(cmd::chkRec_Click{true});
-    p.execute(cmd::SliderGain_Change{400});
+    p.execute(cmd::SetRecordBetweenSendings{true});
+    p.execute(cmd::SetGain{400});
     hear(digits("42"));
     EXPECT_EQ(log.digits.join(""), "123A456B789C*0#D42");
 }
@@ -274,10 +275,10 @@ TEST_F(DtmfHeardTest, TheSwitchAndTheThresholdDecideWhatIsLogged) {
         {std::nullopt, -42.0, true}, {std::nullopt, -48.0, false}, {0, -32.0, true},
         {0, -38.0, false},           {-20, -52.0, true},           {-20, -58.0, false},
     };
-    p.execute(cmd::CheckDTMF_Click{true});
+    p.execute(cmd::SetDtmfDecoding{true});
     for (const auto& c : cases) {
         if (c.slider)
-            p.execute(cmd::SeuilDTMF2_Change{*c.slider});
+            p.execute(cmd::SetDtmfThreshold{*c.slider});
         const auto before = log.digits.size();
         hear(digits("7", c.dbfs));
         EXPECT_EQ(log.digits.size() - before, c.found ? 1 : 0)
@@ -286,8 +287,10 @@ TEST_F(DtmfHeardTest, TheSwitchAndTheThresholdDecideWhatIsLogged) {
 }
 
 TEST_F(DtmfHeardTest, NothingIsDecodedOnTheAirNorJustAfter) {
-    p.execute(cmd::CheckDTMF_Click{true});
-    const auto onAir = [this](bool on) { p.state().radio.keyed = on; };
+    p.execute(cmd::SetDtmfDecoding{true});
+    const auto onAir = [this](bool on) {
+        PresenterProbe::states(p).get<RadioLinkState>().keyed = on;
+    };
     // The station's own tones while it is keyed, and for 500 ms after.
     onAir(true);
     hear(digits("1234"));
@@ -300,17 +303,17 @@ TEST_F(DtmfHeardTest, NothingIsDecodedOnTheAirNorJustAfter) {
 }
 
 TEST_F(DtmfHeardTest, ALostInputIsSaidOnceAndDecodingResumesWhenItIsBack) {
-    p.execute(cmd::CheckDTMF_Click{true});
+    p.execute(cmd::SetDtmfDecoding{true});
     input.lost = true;
-    p.tick(Tick::RecorderPoll);
-    EXPECT_FALSE(p.state().recorder.listening);
-    EXPECT_TRUE(p.state().recorder.inputRetryTimer.enabled);
+    p.tick(RecorderTick::Poll);
+    EXPECT_FALSE(PresenterProbe::states(p).get<RecorderState>().listening);
+    EXPECT_TRUE(PresenterProbe::states(p).get<RecorderState>().inputRetryTimer.enabled);
     input.refuse = true;
-    p.tick(Tick::InputRetry);
-    p.tick(Tick::InputRetry);
+    p.tick(RecorderTick::InputRetry);
+    p.tick(RecorderTick::InputRetry);
     EXPECT_EQ(dialogs.notices.size(), 1);
     input.refuse = false;
-    p.tick(Tick::InputRetry);
+    p.tick(RecorderTick::InputRetry);
     ASSERT_TRUE(input.isRunning());
     hear(digits("7"));
     EXPECT_EQ(log.digits.join(""), "7");
@@ -342,7 +345,7 @@ TEST(DtmfSettings, SwitchAndThresholdComeBackFromTheFile) {
         MainPresenter q{fs.services()};
         q.setAppDir(d.path());
         q.start();
-        const DtmfLogState& s = q.state().dtmf;
+        const DtmfLogState& s = PresenterProbe::states(q).get<DtmfLogState>();
         EXPECT_EQ(s.decoding, c.decoding) << c.p45;
         const char* p46 = c.p46 ? c.p46 : "(absent)";
         EXPECT_EQ(s.threshold.value, c.threshold) << p46;
@@ -350,7 +353,9 @@ TEST(DtmfSettings, SwitchAndThresholdComeBackFromTheFile) {
         EXPECT_EQ(s.threshold.toolTip, QStringLiteral("Niveau minimal de chaque tonalité : ") +
                                            QString::number(c.threshold - 35) + " dBFS")
             << p46;
-        EXPECT_DOUBLE_EQ(q.dtmf().decoder().thresholdDbfs(), c.threshold - 35.0) << p46;
+        EXPECT_DOUBLE_EQ(PresenterProbe::get<DtmfReception>(q).decoder().thresholdDbfs(),
+                         c.threshold - 35.0)
+            << p46;
         // Decoding listens once start-up is over, recorder closed.
         EXPECT_EQ(fs.input.isRunning(), c.decoding);
         q.Form_Unload();

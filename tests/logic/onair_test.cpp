@@ -4,6 +4,7 @@
 
 #include "app/mainpresenter.h"
 #include "support/fakeservices.h"
+#include "support/presenterprobe.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -19,37 +20,37 @@ namespace {
 class OnAirTest : public ::testing::Test, protected FakeServices {
 protected:
     MainPresenter p{services()};
-    const StationState& f = p.state();
+    PresenterProbe::States f = PresenterProbe::states(p);
     QStringList events;
     int subscription = p.events().subscribe([this](const Event& e) { events << e.text; });
 
     OnAirTest() {
         serial.present = {1, 2, 3};
-        p.execute(cmd::PortComList_Change{"1"});
+        p.execute(cmd::ChoosePort{"1"});
     }
     ~OnAirTest() override { p.events().unsubscribe(subscription); }
 
     void speechCycle(const QString& text, int period) {
-        p.execute(cmd::TabS12_Click{});
-        p.execute(cmd::TxtSynthese_Change{text});
-        p.execute(cmd::SliderLireTemps_Change{period});
-        p.execute(cmd::BTPlay_Click{});
+        p.execute(cmd::ChooseSpeechMode{});
+        p.execute(cmd::EditMessage{text});
+        p.execute(cmd::SetPeriod{period});
+        p.execute(cmd::ToggleCycle{});
     }
     void fileCycle(double seconds, int period) {
         player.files["/balise.wav"] = seconds;
         dialogs.openResults << "/balise.wav";
-        p.execute(cmd::CMDOuvrir_Click{});
-        p.execute(cmd::SliderLireTemps_Change{period});
-        p.execute(cmd::BTPlay_Click{});
+        p.execute(cmd::OpenMessageFile{});
+        p.execute(cmd::SetPeriod{period});
+        p.execute(cmd::ToggleCycle{});
     }
     // Whole seconds of countdown ticks, the clock moved first.
     void runSeconds(int seconds) {
         for (int i = 0; i < seconds; ++i) {
             clock.advanceMs(1000);
-            if (f.cycle.fileCountdown.enabled)
-                p.tick(Tick::FileCountdown);
-            else if (f.cycle.speechCountdown.enabled)
-                p.tick(Tick::SpeechCountdown);
+            if (f.get<CycleState>().fileCountdown.enabled)
+                p.tick(CycleTick::FileCountdown);
+            else if (f.get<CycleState>().speechCountdown.enabled)
+                p.tick(CycleTick::SpeechCountdown);
         }
     }
     bool keyed() const { return serial.rts; }
@@ -70,7 +71,7 @@ TEST_F(OnAirTest, ASpokenMessageLongerThanThePeriodSkipsSendingsAndIsReleasedAtI
     EXPECT_EQ(speaker.spoken.size(), 1);
     EXPECT_EQ(dialogs.notices, QStringList{"Message plus long que la période : envoi sauté"});
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Stop);
+    EXPECT_EQ(startButtonPicture(f.get<CycleState>()), StartButtonPicture::Stop);
     speaker.finished();
     EXPECT_FALSE(keyed()) << "released at the end of the sending";
 
@@ -115,7 +116,7 @@ TEST_F(OnAirTest, SpeechFailuresAreSaidOncePerRunAndNeverLoggedAsSendings) {
     EXPECT_EQ(dialogs.notices.last(), "Erreur de synthèse vocale : panne simulée");
     EXPECT_TRUE(events.contains("Message : Erreur de synthèse vocale : panne simulée"));
     EXPECT_TRUE(sendingsLogged().isEmpty()) << sendingsLogged().join("\n").toStdString();
-    EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Stop);
+    EXPECT_EQ(startButtonPicture(f.get<CycleState>()), StartButtonPicture::Stop);
     EXPECT_FALSE(keyed());
     EXPECT_TRUE(dialogs.messages.empty());
 
@@ -132,7 +133,7 @@ TEST_F(OnAirTest, SpeechFailuresAreSaidOncePerRunAndNeverLoggedAsSendings) {
 TEST_F(OnAirTest, NoSoundOutputIsNotABadFileAndTheCycleKeepsTrying) {
     player.noOutput = "aucun périphérique de sortie audio";
     fileCycle(2.0, 7);
-    EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Stop);
+    EXPECT_EQ(startButtonPicture(f.get<CycleState>()), StartButtonPicture::Stop);
     EXPECT_EQ(dialogs.notices,
               QStringList{"Sortie audio indisponible : aucun périphérique de sortie audio"});
     EXPECT_TRUE(dialogs.messages.empty()) << "no \"bad file\" box";
@@ -169,11 +170,11 @@ TEST_F(OnAirTest, AFailedEngineShowsTheProblemFrameAndRefusesASpeechCycle) {
     ini.close();
     p.setAppDir(dir.path());
     p.start();
-    EXPECT_EQ(f.cycle.mode, MessageMode::Speech);
-    EXPECT_TRUE(f.cycle.speechProblemFrameVisible);
-    EXPECT_FALSE(f.cycle.speechFrameVisible);
-    p.execute(cmd::BTPlay_Click{});
-    EXPECT_FALSE(f.cycle.running);
+    EXPECT_EQ(f.get<CycleState>().mode, MessageMode::Speech);
+    EXPECT_TRUE(f.get<CycleState>().speechProblemFrameVisible);
+    EXPECT_FALSE(f.get<CycleState>().speechFrameVisible);
+    p.execute(cmd::ToggleCycle{});
+    EXPECT_FALSE(f.get<CycleState>().running);
     EXPECT_TRUE(speaker.spoken.isEmpty());
     ASSERT_FALSE(dialogs.messages.empty());
     EXPECT_TRUE(dialogs.messages.back().text.startsWith("Synthèse vocale indisponible : "))
@@ -181,9 +182,9 @@ TEST_F(OnAirTest, AFailedEngineShowsTheProblemFrameAndRefusesASpeechCycle) {
 
     // An engine that cannot be created gives its own reason.
     speaker.created = false;
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_EQ(dialogs.messages.back().text, "Synthèse vocale indisponible : moteur absent");
-    EXPECT_FALSE(f.cycle.running);
+    EXPECT_FALSE(f.get<CycleState>().running);
 }
 
 TEST_F(OnAirTest, TheEngineSpeaksAtTheSpeedTheSliderShows) {
@@ -208,23 +209,23 @@ TEST_F(OnAirTest, TheEngineSpeaksAtTheSpeedTheSliderShows) {
         mp.setAppDir(dir.path());
         mp.start();
         EXPECT_EQ(s.speaker.speed, c.engineSpeed) << c.stored;
-        EXPECT_EQ(mp.state().speech.speedLabel.toStdString(), c.label);
+        EXPECT_EQ(mp.state<SpeechState>().speedLabel.toStdString(), c.label);
     }
 }
 
 TEST_F(OnAirTest, APortSearchOpensThePadlockAndShowsReleasedFirst) {
-    p.execute(cmd::PTTLock_Click{});
-    ASSERT_TRUE(f.radio.keyed && f.radio.pttLocked);
+    p.execute(cmd::TogglePttLock{});
+    ASSERT_TRUE(f.get<RadioLinkState>().keyed && f.get<RadioLinkState>().pttLocked);
     serial.log.clear();
     QStringList serialAtRelease{"not released"};
     const int watch = p.events().subscribe([&](const Event& e) {
         if (e.kind == EventKind::Released)
             serialAtRelease = serial.log;
     });
-    p.execute(cmd::IMGActualiser_Click{});
+    p.execute(cmd::RefreshPorts{});
     p.events().unsubscribe(watch);
-    EXPECT_FALSE(f.radio.pttLocked);
-    EXPECT_FALSE(f.radio.keyed);
+    EXPECT_FALSE(f.get<RadioLinkState>().pttLocked);
+    EXPECT_FALSE(f.get<RadioLinkState>().keyed);
     EXPECT_TRUE(serialAtRelease.filter("open").isEmpty())
         << "released before the search: " << serialAtRelease.join(", ").toStdString();
 }
@@ -233,7 +234,7 @@ TEST_F(OnAirTest, ShutDownReleasesASpeakingTransmitterBeforeWritingTheSettings) 
     QTemporaryDir dir;
     p.setAppDir(dir.path());
     p.start();
-    p.execute(cmd::PortComList_Change{"1"});
+    p.execute(cmd::ChoosePort{"1"});
     speechCycle("Bonjour", 30);
     speaker.started();
     ASSERT_TRUE(keyed());
@@ -254,45 +255,45 @@ TEST_F(OnAirTest, ShutDownReleasesASpeakingTransmitterBeforeWritingTheSettings) 
 // ------------------------------------------------------------ PTT timing
 
 TEST_F(OnAirTest, TheLeadIsSilenceBeforeEverySendingKeyedOnALine) {
-    p.execute(cmd::DelaiPTT_Change{200});
+    p.execute(cmd::SetPttLead{200});
     fileCycle(2.0, 7);
     EXPECT_EQ(player.leadMs, 200);
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     speechCycle("Bonjour", 7);
     EXPECT_EQ(speaker.leadMs, 200);
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     // The padlock holds the line up already; VOX keys on the audio itself.
-    p.execute(cmd::PTTLock_Click{});
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::TogglePttLock{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_EQ(speaker.leadMs, 0);
-    p.execute(cmd::BTPlay_Click{});
-    p.execute(cmd::PTTLock_Click{});
-    p.execute(cmd::OptVOX_Click{});
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
+    p.execute(cmd::TogglePttLock{});
+    p.execute(cmd::KeyByVox{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_EQ(speaker.leadMs, 0);
 }
 
 TEST_F(OnAirTest, TheTailKeepsTheLineUpAfterTheLastSample) {
-    p.execute(cmd::MaintienPTT_Change{300});
+    p.execute(cmd::SetPttTail{300});
     fileCycle(2.0, 7);
     ASSERT_TRUE(keyed());
     player.onFinished();
     EXPECT_TRUE(keyed());
-    ASSERT_TRUE(f.radio.pttTailTimer.enabled);
-    EXPECT_EQ(f.radio.pttTailTimer.interval, 300);
-    p.tick(Tick::PttTail);
+    ASSERT_TRUE(f.get<RadioLinkState>().pttTailTimer.enabled);
+    EXPECT_EQ(f.get<RadioLinkState>().pttTailTimer.interval, 300);
+    p.tick(RadioTick::PttTail);
     EXPECT_FALSE(keyed());
-    EXPECT_FALSE(f.radio.pttTailTimer.enabled);
+    EXPECT_FALSE(f.get<RadioLinkState>().pttTailTimer.enabled);
 
     // A sending that starts within the tail keeps the line up through it.
     runSeconds(8);
     player.onFinished();
-    ASSERT_TRUE(f.radio.pttTailTimer.enabled);
-    p.execute(cmd::CMDTest_MouseDown{});
-    EXPECT_FALSE(f.radio.pttTailTimer.enabled);
-    p.tick(Tick::PttTail);
+    ASSERT_TRUE(f.get<RadioLinkState>().pttTailTimer.enabled);
+    p.execute(cmd::PressTest{});
+    EXPECT_FALSE(f.get<RadioLinkState>().pttTailTimer.enabled);
+    p.tick(RadioTick::PttTail);
     EXPECT_TRUE(keyed()) << "a tail tick that was cancelled releases nothing";
-    p.execute(cmd::CMDTest_MouseUp{});
+    p.execute(cmd::ReleaseTest{});
     EXPECT_FALSE(keyed()) << "the test button has no tail";
 
     // Speech too.
@@ -300,19 +301,19 @@ TEST_F(OnAirTest, TheTailKeepsTheLineUpAfterTheLastSample) {
     speaker.started();
     speaker.finished();
     EXPECT_TRUE(keyed());
-    p.tick(Tick::PttTail);
+    p.tick(RadioTick::PttTail);
     EXPECT_FALSE(keyed());
 }
 
 TEST_F(OnAirTest, TheTransmitterIsCutAfterTheLongestKeying) {
-    p.execute(cmd::DureeMaxEmission_Change{10});
+    p.execute(cmd::SetTransmitLimit{10});
     struct Case {
         const char* what;
         std::function<void()> key;
     };
     const Case cases[] = {
-        {"padlock", [&] { p.execute(cmd::PTTLock_Click{}); }},
-        {"test button", [&] { p.execute(cmd::CMDTest_MouseDown{}); }},
+        {"padlock", [&] { p.execute(cmd::TogglePttLock{}); }},
+        {"test button", [&] { p.execute(cmd::PressTest{}); }},
         {"a file longer than the limit", [&] { fileCycle(15.0, 20); }},
     };
     for (const Case& c : cases) {
@@ -320,21 +321,22 @@ TEST_F(OnAirTest, TheTransmitterIsCutAfterTheLongestKeying) {
         dialogs.notices.clear();
         c.key();
         ASSERT_TRUE(keyed());
-        ASSERT_TRUE(f.radio.transmitLimitTimer.enabled);
+        ASSERT_TRUE(f.get<RadioLinkState>().transmitLimitTimer.enabled);
         clock.advanceMs(9000);
-        p.tick(Tick::TransmitLimit);
+        p.tick(RadioTick::TransmitLimit);
         EXPECT_TRUE(keyed());
         clock.advanceMs(1000);
-        p.tick(Tick::TransmitLimit);
+        p.tick(RadioTick::TransmitLimit);
         EXPECT_FALSE(keyed());
-        EXPECT_FALSE(f.radio.keyed || f.radio.pttLocked || f.radio.testHeld);
-        EXPECT_FALSE(f.cycle.running);
+        EXPECT_FALSE(f.get<RadioLinkState>().keyed || f.get<RadioLinkState>().pttLocked ||
+                     f.get<RadioLinkState>().testHeld);
+        EXPECT_FALSE(f.get<CycleState>().running);
         EXPECT_EQ(dialogs.notices,
                   QStringList{"Durée maximale d'émission atteinte : émetteur relâché"});
         // Nothing keys it again behind the operator's back.
         runSeconds(30);
         EXPECT_FALSE(keyed());
-        p.execute(cmd::CMDTest_MouseUp{});
+        p.execute(cmd::ReleaseTest{});
     }
 }
 
@@ -363,26 +365,26 @@ TEST_F(OnAirTest, PttTimingIsStoredInTheStationSectionWithinItsRanges) {
             MainPresenter mp{s.services()};
             mp.setAppDir(dir.path());
             mp.start();
-            EXPECT_EQ(mp.state().radio.pttLeadMs, c.lead);
-            EXPECT_EQ(mp.state().radio.pttTailMs, c.tail);
-            EXPECT_EQ(mp.state().radio.transmitLimitS, c.limit);
+            EXPECT_EQ(mp.state<RadioLinkState>().pttLeadMs, c.lead);
+            EXPECT_EQ(mp.state<RadioLinkState>().pttTailMs, c.tail);
+            EXPECT_EQ(mp.state<RadioLinkState>().transmitLimitS, c.limit);
             mp.Form_Unload();
         }
         FakeServices s;
         MainPresenter again{s.services()};
         again.setAppDir(dir.path());
         again.start();
-        EXPECT_EQ(again.state().radio.pttLeadMs, c.lead) << "after a restart";
-        EXPECT_EQ(again.state().radio.pttTailMs, c.tail);
-        EXPECT_EQ(again.state().radio.transmitLimitS, c.limit);
+        EXPECT_EQ(again.state<RadioLinkState>().pttLeadMs, c.lead) << "after a restart";
+        EXPECT_EQ(again.state<RadioLinkState>().pttTailMs, c.tail);
+        EXPECT_EQ(again.state<RadioLinkState>().transmitLimitS, c.limit);
     }
 }
 
 namespace {
 
 TEST_F(OnAirTest, AChosenOutputAbsentSkipsSendingsUnkeyedUntilItIsBack) {
-    devices.onChanged();                     // the lists, as start-up reads them
-    p.execute(cmd::ComboAudioOUT_Change{0}); // "sortie_usb", the radio's card
+    devices.onChanged();             // the lists, as start-up reads them
+    p.execute(cmd::ChooseOutput{0}); // "sortie_usb", the radio's card
     ASSERT_FALSE(devices.used.empty());
     ASSERT_EQ(devices.used.back(), "sortie_usb");
     // Unplugged: the station's sound would go to the room's speakers.
@@ -390,7 +392,7 @@ TEST_F(OnAirTest, AChosenOutputAbsentSkipsSendingsUnkeyedUntilItIsBack) {
     devices.onChanged();
     EXPECT_EQ(devices.used.back(), "sortie_usb") << "never routed elsewhere";
     fileCycle(2.0, 7);
-    EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Stop);
+    EXPECT_EQ(startButtonPicture(f.get<CycleState>()), StartButtonPicture::Stop);
     EXPECT_EQ(player.plays, 0);
     EXPECT_FALSE(keyed());
     runSeconds(16);
@@ -399,18 +401,18 @@ TEST_F(OnAirTest, AChosenOutputAbsentSkipsSendingsUnkeyedUntilItIsBack) {
     EXPECT_EQ(dialogs.notices, QStringList{"Sortie audio « Carte USB » absente : envoi sauté"});
 
     // Spoken messages too.
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     speechCycle("Balise d'essai", 7);
     runSeconds(8);
     EXPECT_TRUE(speaker.spoken.isEmpty());
     EXPECT_FALSE(keyed());
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
 
     // Plugged in again: the next period goes out, keyed, on that card.
     devices.out.prepend(SoundDevice{"sortie_usb", "Carte USB"});
     devices.onChanged();
-    p.execute(cmd::TabS11_Click{});
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ChooseFileMode{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_EQ(player.plays, 1);
     EXPECT_TRUE(keyed());
     EXPECT_EQ(devices.used.back(), "sortie_usb");

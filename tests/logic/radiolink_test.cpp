@@ -1,5 +1,6 @@
 #include "app/mainpresenter.h"
 #include "support/fakeservices.h"
+#include "support/presenterprobe.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -17,23 +18,23 @@ class RadioLinkTest : public ::testing::Test, protected FakeServices {
 protected:
     QTemporaryDir dir;
     MainPresenter p{services()};
-    const StationState& f = p.state();
-    RadioLink& radio = p.radio();
+    PresenterProbe::States f = PresenterProbe::states(p);
+    RadioLink& radio = PresenterProbe::get<RadioLink>(p);
 
     RadioLinkTest() {
         serial.present = {1, 2, 3};
         p.setAppDir(dir.path());
     }
 
-    void choosePort(const QString& text) { p.execute(cmd::PortComList_Change{text}); }
+    void choosePort(const QString& text) { p.execute(cmd::ChoosePort{text}); }
     void chooseLine(const QString& line) {
-        p.execute(
-            cmd::ComboModeCOMPTT_Change{static_cast<int>(f.radio.pttLine.items.indexOf(line))});
+        p.execute(cmd::ChoosePttLine{
+            static_cast<int>(f.get<RadioLinkState>().pttLine.items.indexOf(line))});
     }
     void chooseFile() {
         player.files["/a.wav"] = 2.0;
         dialogs.openResults << "/a.wav";
-        p.execute(cmd::CMDOuvrir_Click{});
+        p.execute(cmd::OpenMessageFile{});
     }
     QStringList take() {
         QStringList l = serial.log;
@@ -58,35 +59,35 @@ TEST_F(RadioLinkTest, KeyingOrderOfTheLines) {
         chooseLine(c.line);
         EXPECT_EQ(radio.ActiverPTT(), SerialResult::Ok);
         EXPECT_EQ(take(), c.keyed) << c.line;
-        EXPECT_TRUE(f.radio.keyed);
-        EXPECT_TRUE(f.radio.keyed);
+        EXPECT_TRUE(f.get<RadioLinkState>().keyed);
+        EXPECT_TRUE(f.get<RadioLinkState>().keyed);
         EXPECT_EQ(radio.DesactiverPTT(), SerialResult::Ok);
         EXPECT_EQ(take(), QStringList({"DTR 0", "RTS 0"})) << c.line;
-        EXPECT_FALSE(f.radio.keyed);
-        EXPECT_FALSE(f.radio.keyed);
+        EXPECT_FALSE(f.get<RadioLinkState>().keyed);
+        EXPECT_FALSE(f.get<RadioLinkState>().keyed);
         EXPECT_TRUE(serial.isOpen()); // the port stays open between keyings
     }
 }
 
 TEST_F(RadioLinkTest, LockHoldsTheTransmitterUntilOpened) {
     choosePort("1");
-    p.execute(cmd::PTTLock_Click{});
-    EXPECT_TRUE(f.radio.pttLocked);
-    EXPECT_EQ(pttLockToolTip(f.radio), "Déverrouillé le PTT");
+    p.execute(cmd::TogglePttLock{});
+    EXPECT_TRUE(f.get<RadioLinkState>().pttLocked);
+    EXPECT_EQ(pttLockToolTip(f.get<RadioLinkState>()), "Déverrouillé le PTT");
     EXPECT_TRUE(serial.rts);
     take();
     // The end of a sending and the test button's release leave it keyed.
     radio.releaseAtEnd();
-    p.execute(cmd::CMDTest_MouseDown{});
-    p.execute(cmd::CMDTest_MouseUp{});
+    p.execute(cmd::PressTest{});
+    p.execute(cmd::ReleaseTest{});
     EXPECT_TRUE(serial.rts);
-    EXPECT_TRUE(f.radio.keyed);
+    EXPECT_TRUE(f.get<RadioLinkState>().keyed);
     take();
-    p.execute(cmd::PTTLock_Click{});
-    EXPECT_FALSE(f.radio.pttLocked);
-    EXPECT_EQ(pttLockToolTip(f.radio), "Verrouillé le PTT");
+    p.execute(cmd::TogglePttLock{});
+    EXPECT_FALSE(f.get<RadioLinkState>().pttLocked);
+    EXPECT_EQ(pttLockToolTip(f.get<RadioLinkState>()), "Verrouillé le PTT");
     EXPECT_EQ(take(), QStringList({"DTR 0", "RTS 0"}));
-    EXPECT_FALSE(f.radio.keyed);
+    EXPECT_FALSE(f.get<RadioLinkState>().keyed);
 }
 
 TEST_F(RadioLinkTest, LineAndPortChangesTakeEffectAtTheNextKeying) {
@@ -114,33 +115,33 @@ TEST_F(RadioLinkTest, KeyingCannotChangeWhileACycleRuns) {
     chooseFile();
     QStringList said;
     p.events().subscribe([&said](const Event& e) { said << e.text; });
-    p.execute(cmd::BTPlay_Click{});
-    ASSERT_TRUE(f.cycle.running);
+    p.execute(cmd::ToggleCycle{});
+    ASSERT_TRUE(f.get<CycleState>().running);
     take();
     const struct {
         const char* what;
         std::function<void()> ask;
     } asks[] = {
-        {"VOX", [this] { p.execute(cmd::OptVOX_Click{}); }},
+        {"VOX", [this] { p.execute(cmd::KeyByVox{}); }},
         {"line", [this] { chooseLine("DTR"); }},
         {"port", [this] { choosePort("3"); }},
-        {"search", [this] { p.execute(cmd::IMGActualiser_Click{}); }},
+        {"search", [this] { p.execute(cmd::RefreshPorts{}); }},
     };
     for (const auto& a : asks) {
         SCOPED_TRACE(a.what);
         said.clear();
         a.ask();
-        EXPECT_TRUE(f.radio.serialKeying);
-        EXPECT_EQ(f.radio.pttLine.text, "RTS");
+        EXPECT_TRUE(f.get<RadioLinkState>().serialKeying);
+        EXPECT_EQ(f.get<RadioLinkState>().pttLine.text, "RTS");
         EXPECT_EQ(radio.chosenPort(), 1);
         EXPECT_TRUE(take().isEmpty()) << "the port was touched";
         EXPECT_EQ(said.size(), 1);
         EXPECT_TRUE(said.value(0).startsWith("Changement refusé")) << said.value(0).toStdString();
     }
     // Stopped, the same changes go through.
-    p.execute(cmd::BTPlay_Click{});
-    p.execute(cmd::OptVOX_Click{});
-    EXPECT_TRUE(f.radio.voxKeying());
+    p.execute(cmd::ToggleCycle{});
+    p.execute(cmd::KeyByVox{});
+    EXPECT_TRUE(f.get<RadioLinkState>().voxKeying());
 }
 
 TEST_F(RadioLinkTest, PortListTexts) {
@@ -153,7 +154,7 @@ TEST_F(RadioLinkTest, PortListTexts) {
         EXPECT_EQ(serial.number, port) << text;
         EXPECT_EQ(p.params().get(44), text);
     }
-    EXPECT_EQ(f.radio.portList.toolTip, "/dev/fake2");
+    EXPECT_EQ(f.get<RadioLinkState>().portList.toolTip, "/dev/fake2");
 }
 
 // The device behind the port chosen is remembered in [Station] PortSerie,
@@ -167,14 +168,15 @@ TEST_F(RadioLinkTest, ChoosingAPortRemembersItsDevice) {
     };
     for (const auto& [text, remembered] : cases) {
         choosePort(text);
-        EXPECT_EQ(p.params().station.value("PortSerie"), remembered) << text;
+        EXPECT_EQ(PresenterProbe::params(p).station.value("PortSerie"), remembered) << text;
     }
     serial.present = {3};
-    p.execute(cmd::IMGActualiser_Click{});
-    EXPECT_EQ(p.params().station.value("PortSerie"), adapter) << "the search's pick";
+    p.execute(cmd::RefreshPorts{});
+    EXPECT_EQ(PresenterProbe::params(p).station.value("PortSerie"), adapter) << "the search's pick";
     serial.present = {};
-    p.execute(cmd::IMGActualiser_Click{});
-    EXPECT_EQ(p.params().station.value("PortSerie"), adapter) << "a search finding nothing";
+    p.execute(cmd::RefreshPorts{});
+    EXPECT_EQ(PresenterProbe::params(p).station.value("PortSerie"), adapter)
+        << "a search finding nothing";
 }
 
 // The recovery after a pulled cable searches again and takes the first port
@@ -184,9 +186,9 @@ TEST_F(RadioLinkTest, ThePortSearchAfterAPulledCableKeepsTheRememberedDevice) {
     const QString adapter = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9XK2L-if00-port0";
     serial.identities = {{3, adapter}};
     choosePort("3");
-    p.execute(cmd::TabS12_Click{});
-    p.state().speech.text = "Bonjour";
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ChooseSpeechMode{});
+    PresenterProbe::states(p).get<SpeechState>().text = "Bonjour";
+    p.execute(cmd::ToggleCycle{});
     ASSERT_TRUE(radio.keyForStart());
     serial.removed = true;
     serial.present = {1};
@@ -195,67 +197,67 @@ TEST_F(RadioLinkTest, ThePortSearchAfterAPulledCableKeepsTheRememberedDevice) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(radio.chosenPort(), 1);
     EXPECT_EQ(p.params().get(44), "1");
-    EXPECT_EQ(p.params().station.value("PortSerie"), adapter);
+    EXPECT_EQ(PresenterProbe::params(p).station.value("PortSerie"), adapter);
 }
 
 TEST_F(RadioLinkTest, TestButtonKeysWhileHeldAndStopsTheFileCycle) {
     chooseFile();
     choosePort("1");
-    p.execute(cmd::BTPlay_Click{});
-    ASSERT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Stop);
-    p.execute(cmd::CMDTest_MouseDown{});
-    EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Play);
-    EXPECT_FALSE(f.cycle.fileCountdown.enabled);
-    EXPECT_TRUE(f.radio.testHeld);
-    EXPECT_EQ(f.radio.testToolTip, "ON");
+    p.execute(cmd::ToggleCycle{});
+    ASSERT_EQ(startButtonPicture(f.get<CycleState>()), StartButtonPicture::Stop);
+    p.execute(cmd::PressTest{});
+    EXPECT_EQ(startButtonPicture(f.get<CycleState>()), StartButtonPicture::Play);
+    EXPECT_FALSE(f.get<CycleState>().fileCountdown.enabled);
+    EXPECT_TRUE(f.get<RadioLinkState>().testHeld);
+    EXPECT_EQ(f.get<RadioLinkState>().testToolTip, "ON");
     EXPECT_TRUE(serial.rts);
-    p.execute(cmd::CMDTest_MouseUp{});
-    EXPECT_FALSE(f.radio.testHeld);
-    EXPECT_EQ(f.radio.testToolTip, "OFF");
+    p.execute(cmd::ReleaseTest{});
+    EXPECT_FALSE(f.get<RadioLinkState>().testHeld);
+    EXPECT_EQ(f.get<RadioLinkState>().testToolTip, "OFF");
     EXPECT_FALSE(serial.rts || serial.dtr);
 }
 
 TEST_F(RadioLinkTest, KeyingWithNoUsablePortLeavesTheIndicatorGreen) {
     choosePort("9"); // no device
     EXPECT_EQ(radio.ActiverPTT(), SerialResult::CannotOpen);
-    EXPECT_FALSE(f.radio.keyed);
-    p.execute(cmd::PTTLock_Click{}); // errors ignored, nothing crashes
-    EXPECT_FALSE(f.radio.keyed);
+    EXPECT_FALSE(f.get<RadioLinkState>().keyed);
+    p.execute(cmd::TogglePttLock{}); // errors ignored, nothing crashes
+    EXPECT_FALSE(f.get<RadioLinkState>().keyed);
 }
 
 TEST_F(RadioLinkTest, PortSearch) {
     serial.present = {1, 3};
     serial.held = {};
-    p.execute(cmd::IMGActualiser_Click{});
+    p.execute(cmd::RefreshPorts{});
     EXPECT_EQ(p.params().get(42), "32");
-    EXPECT_EQ(f.radio.portList.items, QStringList({"1", "3"}));
-    EXPECT_EQ(f.radio.portList.text, "1");
+    EXPECT_EQ(f.get<RadioLinkState>().portList.items, QStringList({"1", "3"}));
+    EXPECT_EQ(f.get<RadioLinkState>().portList.text, "1");
     EXPECT_EQ(radio.chosenPort(), 1);
-    EXPECT_FALSE(f.radio.searchRetryTimer.enabled);
-    EXPECT_FALSE(f.radio.searchPanelVisible);
-    EXPECT_TRUE(f.radio.portPanelVisible);
-    EXPECT_EQ(f.radio.searchProgress.max, 32.0f);
-    EXPECT_EQ(f.radio.searchProgress.value, 32.0f);
+    EXPECT_FALSE(f.get<RadioLinkState>().searchRetryTimer.enabled);
+    EXPECT_FALSE(f.get<RadioLinkState>().searchPanelVisible);
+    EXPECT_TRUE(f.get<RadioLinkState>().portPanelVisible);
+    EXPECT_EQ(f.get<RadioLinkState>().searchProgress.max, 32.0f);
+    EXPECT_EQ(f.get<RadioLinkState>().searchProgress.value, 32.0f);
     EXPECT_EQ(sleeper.waits, std::vector<int>(32, 150));
-    EXPECT_EQ(f.shell.loadingCaption, "Détection des ports COM valide...\n32/32");
-    EXPECT_EQ(f.radio.searchLabel, "Analyse du port COM32\nen cours...");
+    EXPECT_EQ(f.get<ShellState>().loadingCaption, "Détection des ports COM valide...\n32/32");
+    EXPECT_EQ(f.get<RadioLinkState>().searchLabel, "Analyse du port COM32\nen cours...");
     EXPECT_FALSE(serial.isOpen());
 
     // A limit of 4, and a port held by another program: listed, not closed.
-    p.params().set(42, "4");
+    PresenterProbe::params(p).set(42, "4");
     serial.held = {2};
     sleeper.waits.clear();
     take();
-    p.execute(cmd::IMGActualiser_Click{});
+    p.execute(cmd::RefreshPorts{});
     EXPECT_EQ(take(),
               QStringList({"open 1", "close", "open 2", "open 3", "close", "open 4", "close"}));
-    EXPECT_EQ(f.radio.portList.items, QStringList({"1", "2", "3"}));
+    EXPECT_EQ(f.get<RadioLinkState>().portList.items, QStringList({"1", "2", "3"}));
     EXPECT_EQ(sleeper.waits.size(), 4u);
 
     // Numbers beyond the devices present are tried without the wait.
     serial.mapSize = 2;
     sleeper.waits.clear();
-    p.execute(cmd::IMGActualiser_Click{});
+    p.execute(cmd::RefreshPorts{});
     EXPECT_EQ(sleeper.waits.size(), 2u);
 }
 
@@ -278,59 +280,64 @@ TEST_F(RadioLinkTest, PortSearchFindingNothing) {
         RecordingSleeper sl;
         MainPresenter mp{MainPresenter::Services{player, dl, speaker, priority, &ser, &sl}};
         if (c.vox)
-            mp.execute(cmd::OptVOX_Click{});
-        mp.params().set(42, c.portsToScan);
-        mp.execute(cmd::IMGActualiser_Click{});
-        EXPECT_TRUE(mp.state().radio.portList.items.isEmpty());
-        EXPECT_EQ(mp.state().radio.searchRetryTimer.enabled, c.repeats) << c.portsToScan;
-        EXPECT_EQ(mp.state().radio.searchPanelVisible, c.repeats) << c.portsToScan;
+            mp.execute(cmd::KeyByVox{});
+        PresenterProbe::params(mp).set(42, c.portsToScan);
+        mp.execute(cmd::RefreshPorts{});
+        EXPECT_TRUE(PresenterProbe::states(mp).get<RadioLinkState>().portList.items.isEmpty());
+        EXPECT_EQ(PresenterProbe::states(mp).get<RadioLinkState>().searchRetryTimer.enabled,
+                  c.repeats)
+            << c.portsToScan;
+        EXPECT_EQ(PresenterProbe::states(mp).get<RadioLinkState>().searchPanelVisible, c.repeats)
+            << c.portsToScan;
         EXPECT_EQ(static_cast<size_t>(ser.log.filter(QRegularExpression("^open")).size()), c.tried)
             << c.portsToScan;
         if (c.repeats) {
             // The operator stops the background search.
-            mp.execute(cmd::ImgChercheCom_Click{});
-            EXPECT_FALSE(mp.state().radio.searchRetryTimer.enabled);
-            EXPECT_FALSE(mp.state().radio.searchPanelVisible);
-            EXPECT_TRUE(mp.state().radio.portPanelVisible);
+            mp.execute(cmd::SearchPorts{});
+            EXPECT_FALSE(PresenterProbe::states(mp).get<RadioLinkState>().searchRetryTimer.enabled);
+            EXPECT_FALSE(PresenterProbe::states(mp).get<RadioLinkState>().searchPanelVisible);
+            EXPECT_TRUE(PresenterProbe::states(mp).get<RadioLinkState>().portPanelVisible);
         }
     }
 }
 
 TEST_F(RadioLinkTest, KeyingModeOptions) {
-    p.execute(cmd::IMGActualiser_Click{}); // nothing found when none present
+    p.execute(cmd::RefreshPorts{}); // nothing found when none present
     serial.present = {};
-    p.execute(cmd::IMGActualiser_Click{});
-    ASSERT_TRUE(f.radio.searchRetryTimer.enabled);
-    p.execute(cmd::OptVOX_Click{});
-    EXPECT_TRUE(f.radio.voxPanelVisible);
-    EXPECT_FALSE(f.radio.portPanelVisible || f.radio.searchPanelVisible);
-    EXPECT_FALSE(f.radio.searchRetryTimer.enabled);
+    p.execute(cmd::RefreshPorts{});
+    ASSERT_TRUE(f.get<RadioLinkState>().searchRetryTimer.enabled);
+    p.execute(cmd::KeyByVox{});
+    EXPECT_TRUE(f.get<RadioLinkState>().voxPanelVisible);
+    EXPECT_FALSE(f.get<RadioLinkState>().portPanelVisible ||
+                 f.get<RadioLinkState>().searchPanelVisible);
+    EXPECT_FALSE(f.get<RadioLinkState>().searchRetryTimer.enabled);
     EXPECT_EQ(p.params().get(34), "VOX ON");
-    EXPECT_EQ(f.radio.voxLabel, "Activer le mode Vox sur\nvotre transmetteur.");
-    p.execute(cmd::OptPORTCOM_Click{});
-    EXPECT_TRUE(f.radio.portPanelVisible);
-    EXPECT_FALSE(f.radio.voxPanelVisible || f.radio.searchPanelVisible);
+    EXPECT_EQ(f.get<RadioLinkState>().voxLabel, "Activer le mode Vox sur\nvotre transmetteur.");
+    p.execute(cmd::KeyBySerialPort{});
+    EXPECT_TRUE(f.get<RadioLinkState>().portPanelVisible);
+    EXPECT_FALSE(f.get<RadioLinkState>().voxPanelVisible ||
+                 f.get<RadioLinkState>().searchPanelVisible);
     EXPECT_EQ(p.params().get(34), "COM");
 
     // Switching to VOX while the lock holds the line keyed releases it.
     serial.present = {1};
     choosePort("1");
-    p.execute(cmd::PTTLock_Click{});
+    p.execute(cmd::TogglePttLock{});
     ASSERT_TRUE(serial.rts);
-    p.execute(cmd::OptVOX_Click{});
+    p.execute(cmd::KeyByVox{});
     EXPECT_FALSE(serial.rts || serial.dtr || serial.isOpen());
-    EXPECT_FALSE(f.radio.pttLocked);
-    EXPECT_FALSE(f.radio.keyed);
+    EXPECT_FALSE(f.get<RadioLinkState>().pttLocked);
+    EXPECT_FALSE(f.get<RadioLinkState>().keyed);
 }
 
 TEST_F(RadioLinkTest, CarrierDetect) {
     choosePort("1");
-    EXPECT_FALSE(f.radio.carrierLine.enabled);
-    p.execute(cmd::ChkCOR_Click{true});
+    EXPECT_FALSE(f.get<RadioLinkState>().carrierLine.enabled);
+    p.execute(cmd::SetCarrierDetect{true});
     EXPECT_EQ(p.params().get(41), "COR ON");
-    EXPECT_TRUE(f.radio.carrierTimer.enabled);
-    EXPECT_EQ(f.radio.carrierTimer.interval, 250);
-    EXPECT_TRUE(f.radio.carrierLine.enabled);
+    EXPECT_TRUE(f.get<RadioLinkState>().carrierTimer.enabled);
+    EXPECT_EQ(f.get<RadioLinkState>().carrierTimer.interval, 250);
+    EXPECT_TRUE(f.get<RadioLinkState>().carrierLine.enabled);
 
     struct Case {
         int index;
@@ -339,45 +346,45 @@ TEST_F(RadioLinkTest, CarrierDetect) {
     const Case cases[] = {
         {0, &FakeSerial::cts}, {1, &FakeSerial::dsr}, {2, &FakeSerial::dcd}, {3, &FakeSerial::ri}};
     for (const Case& c : cases) {
-        p.execute(cmd::ComboModeCOMCOR_Change{c.index});
-        EXPECT_EQ(p.params().get(40), f.radio.carrierLine.items[c.index]);
+        p.execute(cmd::ChooseCarrierLine{c.index});
+        EXPECT_EQ(p.params().get(40), f.get<RadioLinkState>().carrierLine.items[c.index]);
         serial.*c.line = 1;
-        p.tick(Tick::Carrier);
-        EXPECT_TRUE(f.radio.carrierPresent) << c.index;
+        p.tick(RadioTick::Carrier);
+        EXPECT_TRUE(f.get<RadioLinkState>().carrierPresent) << c.index;
         serial.*c.line = 0;
-        p.tick(Tick::Carrier);
-        EXPECT_FALSE(f.radio.carrierPresent) << c.index;
+        p.tick(RadioTick::Carrier);
+        EXPECT_FALSE(f.get<RadioLinkState>().carrierPresent) << c.index;
     }
     // Recorder closed: only the indicator follows.
-    EXPECT_FALSE(f.recorder.recordChecked);
+    EXPECT_FALSE(f.get<RecorderState>().recordChecked);
 
     // Open and listening: the carrier's coming and going tick and untick
     // "Enregistrer ici".
-    p.execute(cmd::chkRec_Click{true});
-    ASSERT_TRUE(f.recorder.listening);
+    p.execute(cmd::SetRecordBetweenSendings{true});
+    ASSERT_TRUE(f.get<RecorderState>().listening);
     serial.ri = 1;
-    p.tick(Tick::Carrier);
-    EXPECT_TRUE(f.recorder.recordChecked);
+    p.tick(RadioTick::Carrier);
+    EXPECT_TRUE(f.get<RecorderState>().recordChecked);
     serial.ri = 0;
-    p.tick(Tick::Carrier);
-    EXPECT_FALSE(f.recorder.recordChecked);
+    p.tick(RadioTick::Carrier);
+    EXPECT_FALSE(f.get<RecorderState>().recordChecked);
 
     // Off while the line is active: green, and the recorder is left alone.
     serial.ri = 1;
-    p.tick(Tick::Carrier);
-    p.execute(cmd::ChkCOR_Click{false});
-    EXPECT_FALSE(f.radio.carrierPresent);
-    EXPECT_FALSE(f.radio.carrierTimer.enabled);
-    EXPECT_FALSE(f.radio.carrierLine.enabled);
+    p.tick(RadioTick::Carrier);
+    p.execute(cmd::SetCarrierDetect{false});
+    EXPECT_FALSE(f.get<RadioLinkState>().carrierPresent);
+    EXPECT_FALSE(f.get<RadioLinkState>().carrierTimer.enabled);
+    EXPECT_FALSE(f.get<RadioLinkState>().carrierLine.enabled);
     EXPECT_EQ(p.params().get(41), "COR OFF");
-    EXPECT_TRUE(f.recorder.recordChecked);
+    EXPECT_TRUE(f.get<RecorderState>().recordChecked);
 }
 
 TEST_F(RadioLinkTest, CableUnpluggedAtTheEndOfASpeech) {
     choosePort("1");
-    p.execute(cmd::TabS12_Click{});
-    p.state().speech.text = "Bonjour";
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ChooseSpeechMode{});
+    PresenterProbe::states(p).get<SpeechState>().text = "Bonjour";
+    p.execute(cmd::ToggleCycle{});
     ASSERT_TRUE(radio.keyForStart());
     ASSERT_TRUE(serial.rts);
     serial.removed = true;
@@ -389,10 +396,10 @@ TEST_F(RadioLinkTest, CableUnpluggedAtTheEndOfASpeech) {
                                         "Merci de vérifier la connection.");
     EXPECT_EQ(dialogs.messages[0].buttons, MsgButtons::Ok);
     EXPECT_TRUE(dialogs.messages[0].title.isEmpty());
-    EXPECT_TRUE(take().contains("open 32"));       // the search ran
-    EXPECT_FALSE(f.cycle.speechCountdown.enabled); // the speech cycle is stopped
-    EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Play);
-    EXPECT_FALSE(f.radio.keyed);
+    EXPECT_TRUE(take().contains("open 32"));                   // the search ran
+    EXPECT_FALSE(f.get<CycleState>().speechCountdown.enabled); // the speech cycle is stopped
+    EXPECT_EQ(startButtonPicture(f.get<CycleState>()), StartButtonPicture::Play);
+    EXPECT_FALSE(f.get<RadioLinkState>().keyed);
 }
 
 TEST_F(RadioLinkTest, PortHeldByAnotherProgramAtSpeechStart) {
@@ -416,13 +423,13 @@ TEST_F(RadioLinkTest, APortHeldAtEverySendingIsSaidOnceAndTheCycleGoesOn) {
     chooseFile();
     choosePort("1");
     serial.held = {1};
-    p.execute(cmd::SliderLireTemps_Change{7});
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::SetPeriod{7});
+    p.execute(cmd::ToggleCycle{});
     // Three periods with the port held: every file plays, unkeyed, and the
     // operator is told once.
     for (int i = 0; i < 3 * 8; ++i) {
         clock.advanceMs(1000);
-        p.tick(Tick::FileCountdown);
+        p.tick(CycleTick::FileCountdown);
         if (player.playing) {
             player.playing = false;
             player.onFinished();
@@ -431,20 +438,20 @@ TEST_F(RadioLinkTest, APortHeldAtEverySendingIsSaidOnceAndTheCycleGoesOn) {
     EXPECT_EQ(player.plays, 4);
     EXPECT_EQ(dialogs.notices.size(), 1);
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_FALSE(f.radio.keyed);
+    EXPECT_FALSE(f.get<RadioLinkState>().keyed);
     // Freed: the next sending is keyed; held again, it is news again.
     serial.held.clear();
     for (int i = 0; i < 8; ++i) {
         clock.advanceMs(1000);
-        p.tick(Tick::FileCountdown);
+        p.tick(CycleTick::FileCountdown);
     }
-    EXPECT_TRUE(f.radio.keyed);
+    EXPECT_TRUE(f.get<RadioLinkState>().keyed);
     player.onFinished();
     serial.close();
     serial.held = {1};
     for (int i = 0; i < 8; ++i) {
         clock.advanceMs(1000);
-        p.tick(Tick::FileCountdown);
+        p.tick(CycleTick::FileCountdown);
     }
     EXPECT_EQ(dialogs.notices.size(), 2);
 }
@@ -454,33 +461,33 @@ TEST_F(RadioLinkTest, FileSendingsAreKeyedFromBeforeTheFirstSampleToTheEnd) {
     choosePort("1");
     bool keyedAtPlay = false;
     player.onPlay = [&] { keyedAtPlay = serial.rts; };
-    p.execute(cmd::SliderLireTemps_Change{10});
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::SetPeriod{10});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_TRUE(keyedAtPlay);
-    EXPECT_TRUE(f.radio.keyed);
+    EXPECT_TRUE(f.get<RadioLinkState>().keyed);
     // The file's last sample heard: released.
     player.onFinished();
     EXPECT_FALSE(serial.rts || serial.dtr);
-    EXPECT_FALSE(f.radio.keyed);
+    EXPECT_FALSE(f.get<RadioLinkState>().keyed);
     // Next period: keyed again before playing.
     keyedAtPlay = false;
     for (int i = 0; i < 11; ++i) {
         clock.advanceMs(1000);
-        p.tick(Tick::FileCountdown);
+        p.tick(CycleTick::FileCountdown);
     }
     EXPECT_EQ(player.plays, 2);
     EXPECT_TRUE(keyedAtPlay);
     // Stopping mid-sending releases.
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_FALSE(serial.rts);
-    EXPECT_FALSE(f.radio.keyed);
+    EXPECT_FALSE(f.get<RadioLinkState>().keyed);
 
     // VOX keying: the serial port is never touched.
-    p.execute(cmd::OptVOX_Click{});
+    p.execute(cmd::KeyByVox{});
     take();
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     player.onFinished();
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_TRUE(take().isEmpty());
 }
 
@@ -489,42 +496,42 @@ TEST_F(RadioLinkTest, FileSendingKeyingFailures) {
     choosePort("1");
     // A file that cannot be played releases at once.
     player.files.clear();
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_FALSE(serial.rts);
-    EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Play);
+    EXPECT_EQ(startButtonPicture(f.get<CycleState>()), StartButtonPicture::Play);
     dialogs.messages.clear();
 
     // No port to key: the file still goes out, unkeyed.
     chooseFile();
     choosePort("9");
-    p.execute(cmd::BTPlay_Click{});
-    EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Stop);
+    p.execute(cmd::ToggleCycle{});
+    EXPECT_EQ(startButtonPicture(f.get<CycleState>()), StartButtonPicture::Stop);
     EXPECT_EQ(player.plays, 1);
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
 
     // Adapter pulled out while keyed: at the end of the file, the recovery runs
     // and the cycle stops.
     choosePort("1");
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     ASSERT_TRUE(serial.rts);
     serial.removed = true;
     player.onFinished();
     EXPECT_EQ(dialogs.messages.back().text, RadioLink::kMsgCableDebranche);
-    EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Play);
-    EXPECT_FALSE(f.cycle.fileCountdown.enabled);
+    EXPECT_EQ(startButtonPicture(f.get<CycleState>()), StartButtonPicture::Play);
+    EXPECT_FALSE(f.get<CycleState>().fileCountdown.enabled);
     EXPECT_FALSE(player.playing);
 
     // Pulled out before the start: the recovery runs and nothing starts.
     dialogs.messages.clear();
     serial.removed = false;
     serial.present = {1};
-    p.execute(cmd::IMGActualiser_Click{});
+    p.execute(cmd::RefreshPorts{});
     ASSERT_EQ(radio.chosenPort(), 1);
     ASSERT_EQ(serial.open(), SerialResult::Ok);
     serial.removed = true;
     const int plays = player.plays;
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(player.plays, plays);
-    EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Play);
+    EXPECT_EQ(startButtonPicture(f.get<CycleState>()), StartButtonPicture::Play);
 }

@@ -1,5 +1,6 @@
 #include "app/mainpresenter.h"
 #include "support/fakeservices.h"
+#include "support/presenterprobe.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,16 +29,16 @@ class RecorderTest : public ::testing::Test, protected FakeServices {
 protected:
     QTemporaryDir dir;
     MainPresenter p{services()};
-    const RecorderState& r = p.state().recorder;
+    const RecorderState& r = PresenterProbe::states(p).get<RecorderState>();
 
     RecorderTest() {
         p.setAppDir(dir.path());
         // The filter would bend a constant block; levels here are the values'.
-        p.execute(cmd::ChkFiltre_Click{false});
+        p.execute(cmd::SetFilter{false});
     }
 
     void listen() {
-        p.execute(cmd::chkRec_Click{true});
+        p.execute(cmd::SetRecordBetweenSendings{true});
         ASSERT_TRUE(r.listening);
     }
     // `n` blocks of constant value, each heard at its own 60 ms poll.
@@ -45,7 +46,7 @@ protected:
         for (int i = 0; i < n; ++i) {
             input.pushBlock(v);
             clock.advanceMs(60);
-            p.tick(Tick::RecorderPoll);
+            p.tick(RecorderTick::Poll);
         }
     }
     // Seconds of blocks, with the squelch's 2 s check at each boundary.
@@ -53,7 +54,7 @@ protected:
         for (int i = 0; i < seconds * 1000 / 60; ++i) {
             hear(v);
             if (clock.mono % 2000 < 60 && r.squelchTimer.enabled)
-                p.tick(Tick::SquelchClose);
+                p.tick(RecorderTick::SquelchClose);
         }
     }
     QStringList wavs() const {
@@ -89,18 +90,18 @@ TEST_F(RecorderTest, TheSquelchMakesOneFileOfATransmissionPausesIncluded) {
     EXPECT_TRUE(r.recording);
     EXPECT_TRUE(r.squelchTimer.enabled);
     EXPECT_EQ(wavs(), QStringList{"Enr001.wav"});
-    EXPECT_EQ(p.recorder().OctetsEcrits(), kBlockBytes);
+    EXPECT_EQ(PresenterProbe::get<Recorder>(p).OctetsEcrits(), kBlockBytes);
 
     // Speech with pauses: one loud block between two checks keeps it open.
     for (int check = 0; check < 3; ++check) {
         hear(kQuiet, 30);
         hear(kLoud);
-        p.tick(Tick::SquelchClose);
+        p.tick(RecorderTick::SquelchClose);
         EXPECT_TRUE(r.recording) << check;
     }
     // A whole check below the threshold closes it.
     hear(kQuiet, 34);
-    p.tick(Tick::SquelchClose);
+    p.tick(RecorderTick::SquelchClose);
     EXPECT_FALSE(r.recording);
     EXPECT_FALSE(r.recordChecked);
     EXPECT_FALSE(r.squelchTimer.enabled);
@@ -112,12 +113,12 @@ TEST_F(RecorderTest, TheSquelchMakesOneFileOfATransmissionPausesIncluded) {
 
 TEST_F(RecorderTest, TheSquelchClosesOnlyWhatItOpenedAndNeverOpensOverTheOperator) {
     listen();
-    p.execute(cmd::ChkEnr_Click{true});
+    p.execute(cmd::SetRecording{true});
     ASSERT_TRUE(r.recording);
     hear(kLoud, 3);
     EXPECT_FALSE(r.squelchTimer.enabled);
     hear(kQuiet, 40);
-    p.tick(Tick::SquelchClose);
+    p.tick(RecorderTick::SquelchClose);
     EXPECT_TRUE(r.recording);
     EXPECT_EQ(wavs(), QStringList{"Enr001.wav"});
 }
@@ -132,11 +133,11 @@ TEST_F(RecorderTest, ThresholdEdges) {
     const Case cases[] = {{-12, kLoud, true},  {-11, kLoud, true}, {-10, kLoud, false},
                           {-75, kQuiet, true}, {0, 32767, false},  {0, -32768, true}};
     for (const Case& c : cases) {
-        p.execute(cmd::SliderSquelch_Change{c.threshold});
+        p.execute(cmd::SetSquelch{c.threshold});
         listen();
         hear(c.value);
         EXPECT_EQ(r.recording, c.opens) << c.threshold << " " << c.value;
-        p.execute(cmd::chkRec_Click{false});
+        p.execute(cmd::SetRecordBetweenSendings{false});
     }
 }
 
@@ -146,9 +147,9 @@ TEST_F(RecorderTest, WhatTheStationSendsIsNeitherRecordedNorOpensTheSquelch) {
     // set by hand, so noted by hand.
     const auto setOnAir = [this](bool& flag, bool on) {
         flag = on;
-        p.recorder().noteOnAir();
+        PresenterProbe::get<Recorder>(p).noteOnAir();
     };
-    setOnAir(p.state().radio.keyed, true);
+    setOnAir(PresenterProbe::states(p).get<RadioLinkState>().keyed, true);
     hear(kLoud, 10);
     EXPECT_FALSE(r.recording);
     EXPECT_TRUE(wavs().isEmpty());
@@ -156,62 +157,62 @@ TEST_F(RecorderTest, WhatTheStationSendsIsNeitherRecordedNorOpensTheSquelch) {
     // A recording open when the station goes on the air holds nothing of
     // it, and closes at the next check.
     // What follows the sending closely may still be its end.
-    setOnAir(p.state().radio.keyed, false);
+    setOnAir(PresenterProbe::states(p).get<RadioLinkState>().keyed, false);
     // Blocks heard within 500 ms of the release: 0, 60, ... 480 ms.
     hear(kLoud, 9);
     EXPECT_FALSE(r.recording);
     hear(kLoud);
     ASSERT_TRUE(r.recording);
-    setOnAir(p.state().cycle.speaking, true);
+    setOnAir(PresenterProbe::states(p).get<CycleState>().speaking, true);
     hear(kLoud, 20);
-    EXPECT_EQ(p.recorder().OctetsEcrits(), kBlockBytes);
-    p.tick(Tick::SquelchClose);
+    EXPECT_EQ(PresenterProbe::get<Recorder>(p).OctetsEcrits(), kBlockBytes);
+    p.tick(RecorderTick::SquelchClose);
     EXPECT_FALSE(r.recording);
 }
 
 TEST_F(RecorderTest, CarrierDetectTakesOverFromTheSquelch) {
     serial.present = {1};
-    p.execute(cmd::PortComList_Change{"1"});
-    p.execute(cmd::ChkCOR_Click{true});
+    p.execute(cmd::ChoosePort{"1"});
+    p.execute(cmd::SetCarrierDetect{true});
     listen();
     // The squelch is off while the monitor is on.
     hear(kLoud, 5);
     EXPECT_FALSE(r.recording);
 
     serial.cts = 1;
-    p.tick(Tick::Carrier);
+    p.tick(RadioTick::Carrier);
     EXPECT_TRUE(r.recording);
     // The operator's untick stands while the carrier stays.
-    p.execute(cmd::ChkEnr_Click{false});
-    p.tick(Tick::Carrier);
-    p.tick(Tick::Carrier);
+    p.execute(cmd::SetRecording{false});
+    p.tick(RadioTick::Carrier);
+    p.tick(RadioTick::Carrier);
     EXPECT_FALSE(r.recordChecked);
     // Its loss, then its return, act again.
     serial.cts = 0;
-    p.tick(Tick::Carrier);
+    p.tick(RadioTick::Carrier);
     serial.cts = 1;
-    p.tick(Tick::Carrier);
+    p.tick(RadioTick::Carrier);
     EXPECT_TRUE(r.recording);
     serial.cts = 0;
-    p.tick(Tick::Carrier);
+    p.tick(RadioTick::Carrier);
     EXPECT_FALSE(r.recording);
     EXPECT_EQ(wavs(), QStringList({"Enr001.wav", "Enr002.wav"}));
 }
 
 TEST_F(RecorderTest, CarrierReadingsAreIgnoredWhileNotListening) {
     serial.present = {1};
-    p.execute(cmd::PortComList_Change{"1"});
-    p.execute(cmd::ChkCOR_Click{true});
+    p.execute(cmd::ChoosePort{"1"});
+    p.execute(cmd::SetCarrierDetect{true});
     serial.cts = 1;
-    p.tick(Tick::Carrier);
+    p.tick(RadioTick::Carrier);
     EXPECT_FALSE(r.recordChecked);
     EXPECT_TRUE(wavs().isEmpty());
 }
 
 TEST_F(RecorderTest, ALongRecordingMovesToTheNextNumberEvery600Seconds) {
-    p.execute(cmd::ChkCOR_Click{true}); // no squelch: the operator's recording
+    p.execute(cmd::SetCarrierDetect{true}); // no squelch: the operator's recording
     listen();
-    p.execute(cmd::ChkEnr_Click{true});
+    p.execute(cmd::SetRecording{true});
     // 1250 s of blocks, polled as they come.
     for (int i = 0; i < 1250 * 1000 / 60; ++i)
         hear(kQuiet);
@@ -251,12 +252,12 @@ TEST_F(RecorderTest, NamesGoOnFromTheHighestNumberPresent) {
     };
     for (const Case& c : cases) {
         QTemporaryDir d;
-        p.recorder().setAppDir(d.path());
+        PresenterProbe::get<Recorder>(p).setAppDir(d.path());
         for (const QString& n : c.present) {
             QFile f(d.filePath(n));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
-        const RecordingName n = p.recorder().NomFichierSuivant(c.nameTemplate);
+        const RecordingName n = PresenterProbe::get<Recorder>(p).NomFichierSuivant(c.nameTemplate);
         EXPECT_EQ(n.exhausted, c.exhausted) << c.nameTemplate.toStdString();
         if (!c.exhausted) {
             EXPECT_EQ(n.name, c.next) << c.nameTemplate.toStdString();
@@ -268,8 +269,8 @@ TEST_F(RecorderTest, ExhaustedNumbersStopTheRecordingWithAMessage) {
     for (int i = 1; i <= 9; ++i)
         makeFile(QStringLiteral("R%1.wav").arg(i), 10);
     listen();
-    p.execute(cmd::txtNomFichier_Change{"R#.wav"});
-    p.execute(cmd::ChkEnr_Click{true});
+    p.execute(cmd::SetFileNameTemplate{"R#.wav"});
+    p.execute(cmd::SetRecording{true});
     EXPECT_FALSE(r.recordChecked);
     EXPECT_FALSE(r.recording);
     ASSERT_FALSE(dialogs.notices.isEmpty());
@@ -282,14 +283,14 @@ TEST_F(RecorderTest, ExhaustedNumbersStopTheRecordingWithAMessage) {
 
 TEST_F(RecorderTest, AFixedNameIsSaidAndReplacedAtEachRecording) {
     listen();
-    p.execute(cmd::txtNomFichier_Change{"Rec.mp3"});
-    p.execute(cmd::ChkEnr_Click{true});
+    p.execute(cmd::SetFileNameTemplate{"Rec.mp3"});
+    p.execute(cmd::SetRecording{true});
     EXPECT_EQ(r.fileLabel, "Nom invariant !!");
     hear(kQuiet, 3);
-    p.execute(cmd::ChkEnr_Click{false});
-    p.execute(cmd::ChkEnr_Click{true});
+    p.execute(cmd::SetRecording{false});
+    p.execute(cmd::SetRecording{true});
     hear(kQuiet, 1);
-    p.execute(cmd::ChkEnr_Click{false});
+    p.execute(cmd::SetRecording{false});
     EXPECT_EQ(wavs(), QStringList{"Rec.wav"});
     EXPECT_EQ(sizeOf("Rec.wav"), 46 + kBlockBytes);
 }
@@ -306,8 +307,8 @@ TEST_F(RecorderTest, TemplatesOutsideTheDirectoryAreInvalidNames) {
     for (const QString& t : cases) {
         dialogs.notices.clear();
         const int focus = r.nameFocusRequests;
-        p.execute(cmd::txtNomFichier_Change{t});
-        p.execute(cmd::ChkEnr_Click{true});
+        p.execute(cmd::SetFileNameTemplate{t});
+        p.execute(cmd::SetRecording{true});
         EXPECT_FALSE(r.recordChecked) << t.left(20).toStdString();
         EXPECT_TRUE(r.nameEnabled);
         EXPECT_EQ(r.nameFocusRequests, focus + 1);
@@ -323,30 +324,30 @@ TEST_F(RecorderTest, ThePurgeKeepsTheRecordingTheMessagesAndOtherFiles) {
     makeFile("Enr003.wav", 300 * 1024);
     makeFile("annonce.wav", 1000);
     makeFile("autre.wav", 1000);
-    p.params().set(0, dir.filePath("annonce.wav"));
+    PresenterProbe::params(p).set(0, dir.filePath("annonce.wav"));
     listen(); // the panel's load purges
     EXPECT_EQ(wavs(), QStringList({"Enr003.wav", "annonce.wav", "autre.wav"}));
 
     // A single small recording is kept.
     QFile::remove(dir.filePath("Enr003.wav"));
     makeFile("Enr004.wav", 10);
-    p.tick(Tick::SmallFilePurge);
+    p.tick(RecorderTick::SmallFilePurge);
     EXPECT_TRUE(wavs().contains("Enr004.wav"));
 }
 
 TEST_F(RecorderTest, DeletingNeverTouchesTheFileBeingRecorded) {
     makeFile("Enr001.wav", 1000);
     listen();
-    p.execute(cmd::ChkEnr_Click{true});
+    p.execute(cmd::SetRecording{true});
     ASSERT_EQ(wavs(), QStringList({"Enr001.wav", "Enr002.wav"}));
-    p.execute(cmd::CMDSuppr_Click{});
+    p.execute(cmd::DeleteRecording{});
     EXPECT_EQ(wavs(), QStringList({"Enr001.wav", "Enr002.wav"}));
     EXPECT_EQ(dialogs.notices.size(), 1);
-    p.execute(cmd::ChkEnr_Click{false});
-    p.execute(cmd::File1_KeyDown{46});
+    p.execute(cmd::SetRecording{false});
+    p.execute(cmd::DeleteRecordingFromList{});
     EXPECT_EQ(wavs(), QStringList{"Enr001.wav"});
     EXPECT_EQ(r.selectedFile, 0);
-    p.execute(cmd::File1_DblClick{0});
+    p.execute(cmd::OpenRecording{0});
     EXPECT_EQ(launcher.opened, std::vector<QString>{dir.filePath("Enr001.wav")});
 }
 
@@ -356,11 +357,11 @@ TEST_F(RecorderTest, ALostInputEndsTheRecordingSaysSoOnceAndIsTriedAgain) {
     ASSERT_TRUE(r.recording);
     input.lost = true;
     input.why = "le serveur de son s'est arrêté";
-    p.tick(Tick::RecorderPoll);
+    p.tick(RecorderTick::Poll);
     EXPECT_FALSE(r.recording);
     EXPECT_FALSE(r.listening);
     EXPECT_TRUE(r.open);
-    EXPECT_TRUE(p.state().options.recordBetweenSendings);
+    EXPECT_TRUE(PresenterProbe::states(p).get<OptionsState>().recordBetweenSendings);
     EXPECT_EQ(dialogs.notices,
               QStringList{"Entrée audio indisponible : le serveur de son s'est arrêté"});
     EXPECT_TRUE(dialogs.messages.empty());
@@ -369,15 +370,15 @@ TEST_F(RecorderTest, ALostInputEndsTheRecordingSaysSoOnceAndIsTriedAgain) {
 
     input.refuse = true;
     for (int i = 0; i < 3; ++i)
-        p.tick(Tick::InputRetry);
+        p.tick(RecorderTick::InputRetry);
     EXPECT_EQ(dialogs.notices.size(), 1);
     input.refuse = false;
-    p.tick(Tick::InputRetry);
+    p.tick(RecorderTick::InputRetry);
     EXPECT_TRUE(r.listening);
     EXPECT_FALSE(r.inputRetryTimer.enabled);
     // The level heard before the loss opens nothing on the new capture.
     for (int i = 0; i < 5; ++i)
-        p.tick(Tick::RecorderPoll);
+        p.tick(RecorderTick::Poll);
     EXPECT_FALSE(r.recording);
     hear(kLoud);
     EXPECT_TRUE(r.recording);
@@ -385,7 +386,7 @@ TEST_F(RecorderTest, ALostInputEndsTheRecordingSaysSoOnceAndIsTriedAgain) {
 
 TEST_F(RecorderTest, AnInputThatCannotBeOpenedKeepsTheChoice) {
     input.refuse = true;
-    p.execute(cmd::chkRec_Click{true});
+    p.execute(cmd::SetRecordBetweenSendings{true});
     EXPECT_FALSE(r.listening);
     EXPECT_TRUE(r.inputRetryTimer.enabled);
     EXPECT_EQ(p.params().get(35), "REC ON");
@@ -417,14 +418,14 @@ TEST_F(RecorderTest, MeterTextsAndSaturation) {
     hear(kQuiet);
     EXPECT_FALSE(r.saturationLabel);
     EXPECT_TRUE(r.saturationMark);
-    p.execute(cmd::RecorderMeter_Click{});
+    p.execute(cmd::ClearSaturation{});
     EXPECT_FALSE(r.saturationMark);
 
     // Late blocks: the meter goes to the last level and stays there.
     hear(kLoud);
     shown.clear();
     for (int i = 0; i < 10; ++i)
-        p.tick(Tick::RecorderPoll);
+        p.tick(RecorderTick::Poll);
     for (double db : shown) {
         EXPECT_LE(db, -10.0);
         EXPECT_GE(db, -75.0);
@@ -434,13 +435,13 @@ TEST_F(RecorderTest, MeterTextsAndSaturation) {
 
 TEST_F(RecorderTest, BlocksComeOutWholeAndInOrderAfterAStall) {
     listen();
-    p.execute(cmd::ChkEnr_Click{true});
+    p.execute(cmd::SetRecording{true});
     // A second's blocks at one poll, plus a part block kept for the next.
     for (int i = 0; i < 16; ++i)
         input.pushBlock(static_cast<qint16>(i));
     input.push(500, 99);
-    p.tick(Tick::RecorderPoll);
-    EXPECT_EQ(p.recorder().OctetsEcrits(), 16 * kBlockBytes);
+    p.tick(RecorderTick::Poll);
+    EXPECT_EQ(PresenterProbe::get<Recorder>(p).OctetsEcrits(), 16 * kBlockBytes);
     QFile f(dir.filePath("Enr001.wav"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray data = f.readAll().mid(46);
@@ -453,28 +454,28 @@ TEST_F(RecorderTest, BlocksComeOutWholeAndInOrderAfterAStall) {
             errors.push_back(e.text);
     });
     input.dropped = 2000;
-    p.tick(Tick::RecorderPoll);
+    p.tick(RecorderTick::Poll);
     EXPECT_EQ(errors, std::vector<QString>{"Capture en retard : 2000 échantillons perdus"});
 }
 
 TEST_F(RecorderTest, ClosingThePanelAsks) {
     listen();
     dialogs.answers = {MsgAnswer::No};
-    p.execute(cmd::RecorderClose_Click{});
+    p.execute(cmd::CloseRecorder{});
     EXPECT_EQ(dialogs.messages.back().text, "Voulez-vous arrêter l'enregistrement ?");
     EXPECT_FALSE(r.visible);
     EXPECT_TRUE(r.listening);
 
     dialogs.answers = {MsgAnswer::Yes};
-    p.execute(cmd::RecorderClose_Click{});
+    p.execute(cmd::CloseRecorder{});
     EXPECT_FALSE(r.open);
     EXPECT_FALSE(r.listening);
-    EXPECT_FALSE(p.state().options.recordBetweenSendings);
+    EXPECT_FALSE(PresenterProbe::states(p).get<OptionsState>().recordBetweenSendings);
     EXPECT_EQ(p.params().get(35), "REC OFF");
     // Unticking the main window's box closes it without a question.
     listen();
     const auto asked = dialogs.messages.size();
-    p.execute(cmd::chkRec_Click{false});
+    p.execute(cmd::SetRecordBetweenSendings{false});
     EXPECT_FALSE(r.open);
     EXPECT_EQ(dialogs.messages.size(), asked);
 }
@@ -503,7 +504,7 @@ TEST_F(RecorderTest, TheRecorderSettings) {
         MainPresenter q{fs.services()};
         q.setAppDir(d.path());
         q.start();
-        const RecorderState& s = q.state().recorder;
+        const RecorderState& s = PresenterProbe::states(q).get<RecorderState>();
         EXPECT_EQ(s.squelch.value, c.squelchValue) << c.squelch.toStdString();
         EXPECT_EQ(s.gain.value, c.gainValue) << c.gain.toStdString();
         EXPECT_EQ(s.minSize.value, c.sizeValue) << c.size.toStdString();
@@ -532,7 +533,7 @@ TEST_F(RecorderTest, AFileThatCannotBeWrittenIsSaidOnceAndNotRetriedAtEveryBlock
     // A name whose file takes nothing: the disk is full.
     ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("Rec.wav")));
     listen();
-    p.execute(cmd::txtNomFichier_Change{"Rec.wav"});
+    p.execute(cmd::SetFileNameTemplate{"Rec.wav"});
     hear(kLoud, 50);
     EXPECT_FALSE(r.recording);
     EXPECT_FALSE(r.recordChecked);
@@ -547,10 +548,10 @@ TEST_F(RecorderTest, AFileThatCannotBeWrittenIsSaidOnceAndNotRetriedAtEveryBlock
 
 TEST_F(RecorderTest, GainLabelAndStoredValue) {
     listen();
-    p.execute(cmd::SliderGain_Change{30});
+    p.execute(cmd::SetGain{30});
     EXPECT_EQ(r.gainLabel, "Pré-gain : 1,50 dB");
     EXPECT_EQ(p.params().get(37), "30");
-    p.execute(cmd::SliderGain_Change{-5});
+    p.execute(cmd::SetGain{-5});
     EXPECT_EQ(r.gainLabel, "Pré-gain : -0,25 dB");
 }
 
@@ -588,10 +589,10 @@ TEST_F(SoundDevicesTest, TheStoredDeviceIsFoundByItsIdOrElseItsPosition) {
     for (const Case& c : cases) {
         auto q = startWith("Param23=" + c.param + "\nParam24=" + c.param,
                            c.id.isEmpty() ? QString() : "EntreeAudio=" + c.id);
-        EXPECT_EQ(q->state().devices.input.index, c.index)
+        EXPECT_EQ(q->state<SoundDevicesState>().input.index, c.index)
             << c.param.toStdString() << " " << c.id.toStdString();
         // The stored texts survive a run that could not use them.
-        ASSERT_TRUE(q->settings().EcrireINI());
+        ASSERT_TRUE(PresenterProbe::settings(*q).EcrireINI());
         QSettings ini(dir.filePath("parametres.ini"), QSettings::IniFormat);
         EXPECT_EQ(ini.value("Params/Param23").toString(), c.param);
         EXPECT_EQ(ini.value("Station/EntreeAudio").toString(), c.id);
@@ -600,37 +601,37 @@ TEST_F(SoundDevicesTest, TheStoredDeviceIsFoundByItsIdOrElseItsPosition) {
 
 TEST_F(SoundDevicesTest, ListsAndChoices) {
     auto q = startWith("");
-    const SoundDevicesState& d = q->state().devices;
+    const SoundDevicesState& d = q->state<SoundDevicesState>();
     EXPECT_EQ(d.input.items, QStringList({"Carte USB", "Audio interne"}));
     EXPECT_EQ(d.output.items, QStringList({"Carte USB", "Haut-parleurs"}));
     EXPECT_TRUE(d.mixerButtonsVisible);
 
-    q->execute(cmd::ComboAudioIN_Change{1});
+    q->execute(cmd::ChooseInput{1});
     EXPECT_EQ(d.inputLabel, "Sélectionner l'entrée audio : 1");
     EXPECT_EQ(q->params().get(23), "1");
-    EXPECT_EQ(q->params().station.value("EntreeAudio"), "interne");
-    q->execute(cmd::ComboAudioOUT_Change{1});
+    EXPECT_EQ(PresenterProbe::params(*q).station.value("EntreeAudio"), "interne");
+    q->execute(cmd::ChooseOutput{1});
     EXPECT_EQ(d.outputLabel, "Sélectionner la sortie audio : 1");
     EXPECT_EQ(devices.used.back(), "hp");
     EXPECT_TRUE(dialogs.messages.empty());
 
     // The capture uses the input chosen.
-    q->execute(cmd::chkRec_Click{true});
+    q->execute(cmd::SetRecordBetweenSendings{true});
     EXPECT_EQ(input.device, "interne");
 
-    q->execute(cmd::ImgParamIN_Click{});
-    q->execute(cmd::ImgParamOUT_Click{});
+    q->execute(cmd::OpenInputMixer{});
+    q->execute(cmd::OpenOutputMixer{});
     EXPECT_EQ(launcher.mixers, std::vector<Launcher::MixerPage>(
                                    {Launcher::MixerPage::Inputs, Launcher::MixerPage::Outputs}));
 }
 
 TEST_F(SoundDevicesTest, ACardPluggedInIsListedAndTheChoiceFollowsItsId) {
     auto q = startWith("", "SortieAudio=hp");
-    EXPECT_EQ(q->state().devices.output.index, 1);
+    EXPECT_EQ(q->state<SoundDevicesState>().output.index, 1);
     devices.out.prepend(SoundDevice{"hdmi", "HDMI"});
     devices.onChanged();
-    EXPECT_EQ(q->state().devices.output.items.size(), 3);
-    EXPECT_EQ(q->state().devices.output.index, 2);
+    EXPECT_EQ(q->state<SoundDevicesState>().output.items.size(), 3);
+    EXPECT_EQ(q->state<SoundDevicesState>().output.index, 2);
     EXPECT_EQ(devices.used.back(), "hp");
 }
 
@@ -639,7 +640,7 @@ TEST_F(SoundDevicesTest, LoadingCaptionsCountTheDevices) {
     struct CaptionSleeper : Sleeper {
         const MainPresenter* q = nullptr;
         QStringList seen;
-        void sleepMs(int) override { seen << q->state().shell.loadingCaption; }
+        void sleepMs(int) override { seen << q->state<ShellState>().loadingCaption; }
     } waits;
     devices.in.append(SoundDevice{"trois", "Troisième"});
     MainPresenter q{services(&waits)};
@@ -648,7 +649,7 @@ TEST_F(SoundDevicesTest, LoadingCaptionsCountTheDevices) {
     q.start();
     EXPECT_TRUE(waits.seen.contains("Recherche des cartes son de sortie audio...\r\n2/2"))
         << waits.seen.join(" | ").toStdString();
-    EXPECT_EQ(q.state().devices.input.items.size(), 3);
+    EXPECT_EQ(PresenterProbe::states(q).get<SoundDevicesState>().input.items.size(), 3);
 }
 
 } // namespace
@@ -671,7 +672,7 @@ TEST_F(RecorderTest, TheSpectrumGoesOutOncePerBlockAndTheWaterfallEverySecond) {
     ASSERT_EQ(last.db.size(), static_cast<size_t>(audio::kSpectrumBins));
     // A constant block is all in the lowest bin.
     EXPECT_GT(last.db[0], 60.0f);
-    p.execute(cmd::ChkSpectre_Click{false});
+    p.execute(cmd::SetSpectrum{false});
     hear(kLoud, 2);
     EXPECT_EQ(curves, 4);
 }
@@ -743,22 +744,22 @@ TEST_F(RecorderTest, DeletingTakesTheSelectedRecordingAndNeverAMessage) {
     listen();
     for (const Case& c : cases) {
         QTemporaryDir d;
-        p.recorder().setAppDir(d.path());
+        PresenterProbe::get<Recorder>(p).setAppDir(d.path());
         for (const QString& n : c.present) {
             QFile f(d.filePath(n));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(400 * 1024, '\0'));
         }
-        p.params().set(0, c.message.isEmpty() ? QString() : d.filePath(c.message));
-        p.params().set(3, c.recent.isEmpty() ? QString() : d.filePath(c.recent));
+        PresenterProbe::params(p).set(0, c.message.isEmpty() ? QString() : d.filePath(c.message));
+        PresenterProbe::params(p).set(3, c.recent.isEmpty() ? QString() : d.filePath(c.recent));
         dialogs.notices.clear();
-        p.tick(Tick::SmallFilePurge); // the list read again
+        p.tick(RecorderTick::SmallFilePurge); // the list read again
         if (c.select >= 0)
-            p.execute(cmd::File1_Click{c.select});
+            p.execute(cmd::SelectRecording{c.select});
         if (c.byKey)
-            p.execute(cmd::File1_KeyDown{46});
+            p.execute(cmd::DeleteRecordingFromList{});
         else
-            p.execute(cmd::CMDSuppr_Click{});
+            p.execute(cmd::DeleteRecording{});
         QStringList left = c.present;
         left.removeAll(c.deleted);
         EXPECT_EQ(QDir(d.path()).entryList({"*.wav"}, QDir::Files, QDir::Name).join(" "),
@@ -773,52 +774,52 @@ TEST_F(RecorderTest, TheOperatorsRowStaysSelectedWhileRecordingsCome) {
     makeFile("Enr001.wav", 400 * 1024);
     makeFile("Enr002.wav", 400 * 1024);
     listen();
-    p.execute(cmd::File1_Click{0});
+    p.execute(cmd::SelectRecording{0});
     // A transmission is recorded meanwhile; the squelch's checks select the
     // last row only when the operator has chosen none.
     hear(kLoud, 3);
-    p.tick(Tick::SquelchClose);
+    p.tick(RecorderTick::SquelchClose);
     ASSERT_EQ(r.files.size(), 3);
     EXPECT_EQ(r.selectedFile, 0);
-    p.execute(cmd::CMDSuppr_Click{});
+    p.execute(cmd::DeleteRecording{});
     EXPECT_EQ(wavs(), QStringList({"Enr002.wav", "Enr003.wav"}));
     // Nothing chosen any more: "Suppr." takes the last row, not the file
     // being recorded.
-    p.execute(cmd::CMDSuppr_Click{});
+    p.execute(cmd::DeleteRecording{});
     EXPECT_EQ(wavs(), QStringList({"Enr002.wav", "Enr003.wav"}));
     EXPECT_EQ(dialogs.notices.last(),
               "« Enr003.wav » est en cours d'enregistrement : il n'est pas supprimé.");
 }
 
 TEST_F(RecorderTest, TheSquelchOpensOnlyOnBlocksHeardSinceItsLastDecision) {
-    p.execute(cmd::SliderKO_Change{0}); // short files are kept
+    p.execute(cmd::SetSmallFileSize{0}); // short files are kept
     listen();
     hear(kLoud);
     ASSERT_TRUE(r.recording);
     // The operator stops it in the middle of the signal; no block comes for
     // a while (the input stalls): nothing reopens on the block already
     // judged.
-    p.execute(cmd::ChkEnr_Click{false});
+    p.execute(cmd::SetRecording{false});
     for (int i = 0; i < 10; ++i) {
         clock.advanceMs(20);
-        p.tick(Tick::RecorderPoll);
+        p.tick(RecorderTick::Poll);
     }
     EXPECT_FALSE(r.recording);
     EXPECT_EQ(wavs(), QStringList{"Enr001.wav"});
     // The next block heard opens it, and starts the new file.
     hear(kLoud);
     ASSERT_TRUE(r.recording);
-    EXPECT_EQ(p.recorder().OctetsEcrits(), kBlockBytes);
+    EXPECT_EQ(PresenterProbe::get<Recorder>(p).OctetsEcrits(), kBlockBytes);
 
     // A stalled input after a loud block: the check closes the squelch, and
     // it stays closed rather than making a file every 2 s.
-    p.tick(Tick::SquelchClose);
+    p.tick(RecorderTick::SquelchClose);
     EXPECT_FALSE(r.recording);
     for (int i = 0; i < 200; ++i) {
         clock.advanceMs(20);
-        p.tick(Tick::RecorderPoll);
+        p.tick(RecorderTick::Poll);
         if (i % 100 == 99)
-            p.tick(Tick::SquelchClose);
+            p.tick(RecorderTick::SquelchClose);
     }
     EXPECT_EQ(wavs(), QStringList({"Enr001.wav", "Enr002.wav"}));
 }
@@ -837,12 +838,12 @@ std::vector<qint16> tonePair(double low, double high, int ms) {
 }
 
 TEST_F(RecorderTest, OwnSendingIsJudgedByWhenABlockWasHeardNotWhenItIsRead) {
-    p.execute(cmd::ChkCOR_Click{true}); // the operator's recording: every block heard is kept
-    p.execute(cmd::CheckDTMF_Click{true});
+    p.execute(cmd::SetCarrierDetect{true}); // the operator's recording: every block heard is kept
+    p.execute(cmd::SetDtmfDecoding{true});
     listen();
-    p.execute(cmd::ChkEnr_Click{true});
+    p.execute(cmd::SetRecording{true});
     serial.present = {1};
-    p.execute(cmd::PortComList_Change{"1"});
+    p.execute(cmd::ChoosePort{"1"});
     const auto pushHeard = [this](const std::vector<qint16>& v) {
         // Heard now, at the input's pace; nobody reads it yet (the event
         // loop is held up).
@@ -859,11 +860,11 @@ TEST_F(RecorderTest, OwnSendingIsJudgedByWhenABlockWasHeardNotWhenItIsRead) {
     const qint64 channelBytes = static_cast<qint64>(input.fifo.size()) * 2;
     // The station keys (TEST held) and sends a "1" of its own, released,
     // then its tail; the channel comes back with a "9" after the guard.
-    p.execute(cmd::CMDTest_MouseDown{});
-    ASSERT_TRUE(p.state().radio.keyed);
+    p.execute(cmd::PressTest{});
+    ASSERT_TRUE(PresenterProbe::states(p).get<RadioLinkState>().keyed);
     pushHeard(tonePair(697, 1209, 300));
-    p.execute(cmd::CMDTest_MouseUp{});
-    ASSERT_FALSE(p.state().radio.keyed);
+    p.execute(cmd::ReleaseTest{});
+    ASSERT_FALSE(PresenterProbe::states(p).get<RadioLinkState>().keyed);
     // The end of the station's sound is still heard within the guard.
     pushHeard(tonePair(697, 1209, 240));
     pushHeard(std::vector<qint16>(1323, 0));
@@ -872,10 +873,10 @@ TEST_F(RecorderTest, OwnSendingIsJudgedByWhenABlockWasHeardNotWhenItIsRead) {
     pushHeard(tonePair(852, 1477, 120));
     const qint64 laterBytes = static_cast<qint64>(input.fifo.size() - before) * 2;
     // The loop runs again: the whole backlog in one poll.
-    p.tick(Tick::RecorderPoll);
+    p.tick(RecorderTick::Poll);
     EXPECT_EQ(input.fifo.size(), 0u);
-    EXPECT_EQ(p.state().dtmf.digits.join(""), "59");
-    EXPECT_EQ(p.recorder().OctetsEcrits(), channelBytes + laterBytes);
+    EXPECT_EQ(PresenterProbe::states(p).get<DtmfLogState>().digits.join(""), "59");
+    EXPECT_EQ(PresenterProbe::get<Recorder>(p).OctetsEcrits(), channelBytes + laterBytes);
 }
 
 TEST_F(RecorderTest, AFullDiskLeavesNoEmptyFileAndAManualStartSaysWhy) {
@@ -909,7 +910,7 @@ TEST_F(RecorderTest, AFullDiskLeavesNoEmptyFileAndAManualStartSaysWhy) {
         EXPECT_TRUE(wavs().isEmpty());
         EXPECT_EQ(dialogs.notices.size(), 1);
         // The operator ticks "Enregistrer ici" himself: told why it stops.
-        p.execute(cmd::ChkEnr_Click{true});
+        p.execute(cmd::SetRecording{true});
         hear(kQuiet);
         EXPECT_FALSE(r.recordChecked);
         EXPECT_EQ(dialogs.notices.size(), 2);
@@ -920,17 +921,17 @@ TEST_F(RecorderTest, AFullDiskLeavesNoEmptyFileAndAManualStartSaysWhy) {
     hear(kLoud);
     EXPECT_TRUE(r.recording);
     hear(kLoud);
-    EXPECT_EQ(p.recorder().OctetsEcrits(), 2 * kBlockBytes);
+    EXPECT_EQ(PresenterProbe::get<Recorder>(p).OctetsEcrits(), 2 * kBlockBytes);
 }
 
 TEST_F(RecorderTest, EachFileSaysItsOwnLength) {
     watchEvents();
-    p.execute(cmd::ChkCOR_Click{true});
+    p.execute(cmd::SetCarrierDetect{true});
     listen();
-    p.execute(cmd::ChkEnr_Click{true});
+    p.execute(cmd::SetRecording{true});
     for (int i = 0; i < 1250 * 1000 / 60; ++i)
         hear(kQuiet);
-    p.execute(cmd::ChkEnr_Click{false});
+    p.execute(cmd::SetRecording{false});
     EXPECT_EQ(events().filter("fin"), QStringList({"Enregistrement : fin « Enr001.wav » (600 s)",
                                                    "Enregistrement : fin « Enr002.wav » (600 s)",
                                                    "Enregistrement : fin « Enr003.wav » (49 s)"}));
@@ -939,17 +940,17 @@ TEST_F(RecorderTest, EachFileSaysItsOwnLength) {
 TEST_F(RecorderTest, AFixedNameNeverWritesOverAMessage) {
     makeFile("message.wav", 5000);
     makeFile("balise.wav", 5000);
-    p.params().set(0, dir.filePath("message.wav"));
-    p.params().set(6, dir.filePath("balise.wav"));
+    PresenterProbe::params(p).set(0, dir.filePath("message.wav"));
+    PresenterProbe::params(p).set(6, dir.filePath("balise.wav"));
     listen();
     for (const QString t : {"message.wav", "balise.mp3", "balise"}) {
         dialogs.notices.clear();
-        p.execute(cmd::txtNomFichier_Change{t});
-        p.execute(cmd::ChkEnr_Click{true});
+        p.execute(cmd::SetFileNameTemplate{t});
+        p.execute(cmd::SetRecording{true});
         if (t == QLatin1String("balise")) {
             // Numbered: "balise001.wav", a name of its own.
             EXPECT_TRUE(r.recording);
-            p.execute(cmd::ChkEnr_Click{false});
+            p.execute(cmd::SetRecording{false});
             continue;
         }
         EXPECT_FALSE(r.recordChecked) << t.toStdString();
@@ -962,11 +963,11 @@ TEST_F(RecorderTest, AFixedNameNeverWritesOverAMessage) {
 TEST_F(RecorderTest, APanelHiddenByNoCanBeShownAgain) {
     listen();
     dialogs.answers = {MsgAnswer::No};
-    p.execute(cmd::RecorderClose_Click{});
+    p.execute(cmd::CloseRecorder{});
     ASSERT_FALSE(r.visible);
     hear(kLoud);
     EXPECT_TRUE(r.recording);
-    p.execute(cmd::ShowRecorder_Click{});
+    p.execute(cmd::ShowRecorder{});
     EXPECT_TRUE(r.visible);
     EXPECT_TRUE(r.listening);
     EXPECT_TRUE(r.recording);
@@ -979,36 +980,36 @@ TEST_F(SoundDevicesTest, AChosenInputAbsentIsWaitedForNeverReplaced) {
         if (e.kind == EventKind::Info)
             infos.push_back(e.text);
     });
-    EXPECT_FALSE(q->state().recorder.listening);
+    EXPECT_FALSE(q->state<RecorderState>().listening);
     EXPECT_EQ(input.starts, 0) << "no other card opened";
     EXPECT_EQ(dialogs.notices,
               QStringList{"Entrée audio « usb_radio » absente : écoute en attente"});
-    q->tick(Tick::InputRetry);
+    q->tick(RecorderTick::InputRetry);
     EXPECT_EQ(dialogs.notices.size(), 1);
 
     // Plugged in: listened to at once, and said.
     devices.in.append(SoundDevice{"usb_radio", "Interface radio"});
     devices.onChanged();
-    EXPECT_TRUE(q->state().recorder.listening);
+    EXPECT_TRUE(q->state<RecorderState>().listening);
     EXPECT_EQ(input.device, "usb_radio");
     EXPECT_EQ(infos, std::vector<QString>{"Entrée audio rétablie"});
-    EXPECT_EQ(q->state().devices.input.text, "Interface radio");
+    EXPECT_EQ(q->state<SoundDevicesState>().input.text, "Interface radio");
 
     // Another card plugged in while listening: listed, the capture stays.
     devices.in.prepend(SoundDevice{"hdmi", "HDMI"});
     devices.onChanged();
-    EXPECT_EQ(q->state().devices.input.items.size(), 4);
-    EXPECT_EQ(q->state().devices.input.text, "Interface radio");
+    EXPECT_EQ(q->state<SoundDevicesState>().input.items.size(), 4);
+    EXPECT_EQ(q->state<SoundDevicesState>().input.text, "Interface radio");
     EXPECT_EQ(input.starts, 1);
 
     // Unplugged while listening: lost, then waited for by name.
     devices.in.removeLast();
     input.lost = true;
     input.why = "le périphérique d'entrée a disparu";
-    q->tick(Tick::RecorderPoll);
+    q->tick(RecorderTick::Poll);
     devices.onChanged();
-    q->tick(Tick::InputRetry);
-    EXPECT_FALSE(q->state().recorder.listening);
+    q->tick(RecorderTick::InputRetry);
+    EXPECT_FALSE(q->state<RecorderState>().listening);
     EXPECT_EQ(input.starts, 1);
     EXPECT_EQ(dialogs.notices.last(),
               "Entrée audio « Interface radio » absente : écoute en attente");
@@ -1016,12 +1017,12 @@ TEST_F(SoundDevicesTest, AChosenInputAbsentIsWaitedForNeverReplaced) {
 
 TEST_F(SoundDevicesTest, WithNoChoiceTheDefaultDevicesAreShownAndUsed) {
     auto q = startWith("Param35=REC ON\nParam23=-1\nParam24=-1");
-    EXPECT_EQ(q->state().devices.input.text, "Audio interne");
-    EXPECT_EQ(q->state().devices.output.text, "Haut-parleurs");
+    EXPECT_EQ(q->state<SoundDevicesState>().input.text, "Audio interne");
+    EXPECT_EQ(q->state<SoundDevicesState>().output.text, "Haut-parleurs");
     EXPECT_EQ(input.device, "") << "the system's default, which follows its changes";
     EXPECT_EQ(devices.used.back(), "");
     // Nothing was chosen: nothing is stored.
-    ASSERT_TRUE(q->settings().EcrireINI());
+    ASSERT_TRUE(PresenterProbe::settings(*q).EcrireINI());
     QSettings ini(dir.filePath("parametres.ini"), QSettings::IniFormat);
     EXPECT_EQ(ini.value("Params/Param23").toString(), "-1");
     EXPECT_EQ(ini.value("Station/EntreeAudio").toString(), "");
@@ -1050,27 +1051,27 @@ TEST_F(RecorderTest, EndingARecordingDeletesTheOldestPastTheLimits) {
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(now.addDays(-f.daysOld), QFileDevice::FileModificationTime));
     }
-    p.params().set(0, dir.filePath("message.wav"));
-    p.params().station.insert("EnregMaxMo", "1");
+    PresenterProbe::params(p).set(0, dir.filePath("message.wav"));
+    PresenterProbe::params(p).station.insert("EnregMaxMo", "1");
     QStringList said;
     p.events().subscribe([&](const Event& e) {
         if (e.text.startsWith("Enregistrement supprimé"))
             said << e.text;
     });
     listen();
-    p.execute(cmd::SliderKO_Change{0});
+    p.execute(cmd::SetSmallFileSize{0});
     hear(kLoud, 20);
     ASSERT_TRUE(r.recording);
-    p.execute(cmd::ChkEnr_Click{false});
+    p.execute(cmd::SetRecording{false});
     EXPECT_EQ(wavs(),
               QStringList({"Enr002.wav", "Enr003.wav", "Enr004.wav", "autre.wav", "message.wav"}));
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said[0].contains("« Enr001.wav »")) << said[0].toStdString();
 
     // By age too: a day's limit takes the two older ones, in that order.
-    p.params().station.insert("EnregMaxJours", "1");
+    PresenterProbe::params(p).station.insert("EnregMaxJours", "1");
     said.clear();
-    p.tick(Tick::SmallFilePurge);
+    p.tick(RecorderTick::SmallFilePurge);
     EXPECT_EQ(wavs(), QStringList({"Enr004.wav", "autre.wav", "message.wav"}));
     ASSERT_EQ(said.size(), 2);
     EXPECT_TRUE(said[0].contains("« Enr002.wav »"));
@@ -1100,7 +1101,7 @@ TEST_F(RecorderTest, ALowDiskEndsTheRecordingCleanlyAndNoneStartsUntilThereIsRoo
     for (int i = 0; i < 3; ++i) {
         clock.advanceMs(60'000);
         hear(kLoud, 2);
-        p.tick(Tick::SmallFilePurge);
+        p.tick(RecorderTick::SmallFilePurge);
     }
     EXPECT_EQ(wavs(), QStringList{"Enr001.wav"});
     EXPECT_EQ(sizeOf("Enr001.wav"), size);
@@ -1108,7 +1109,7 @@ TEST_F(RecorderTest, ALowDiskEndsTheRecordingCleanlyAndNoneStartsUntilThereIsRoo
     // Room again: said, and the next transmission is recorded.
     freeSpace.bytes = 300'000'000;
     clock.advanceMs(1000);
-    p.tick(Tick::SmallFilePurge);
+    p.tick(RecorderTick::SmallFilePurge);
     hear(kLoud);
     EXPECT_TRUE(r.recording);
     EXPECT_EQ(errors, QStringList({"Disque presque plein (150 Mo libres) : enregistrement suspendu",

@@ -4,6 +4,7 @@
 
 #include "app/mainpresenter.h"
 #include "support/fakeservices.h"
+#include "support/presenterprobe.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@ namespace {
 // Records each fixed wait with the loading caption and progress shown then.
 class PanelSleeper : public Sleeper {
 public:
-    const StationState* form = nullptr;
+    const ShellState* form = nullptr;
     struct Wait {
         QString caption;
         float progress;
@@ -31,7 +32,7 @@ public:
     };
     std::vector<Wait> waits;
     void sleepMs(int ms) override {
-        waits.push_back({form->shell.loadingCaption, form->shell.loadingProgress.value, ms});
+        waits.push_back({form->loadingCaption, form->loadingProgress.value, ms});
     }
 };
 
@@ -39,15 +40,15 @@ public:
 struct Program : FakeServices {
     PanelSleeper panel;
     MainPresenter p{services(&panel)};
-    const StationState& f = p.state();
+    PresenterProbe::States f = PresenterProbe::states(p);
     QStringList reactions;
 
     explicit Program(const QString& dir) {
-        panel.form = &p.state();
+        panel.form = &p.state<ShellState>();
         player.files = {{"/audio/a.wav", 3.0}, {"/audio/b.wav", 8.0}};
         speaker.voices = {{"Anna", 1, 0x40C}, {"Paul", 2, 0x40C}};
         serial.present = {1, 2, 3};
-        p.settings().onReaction = [this](const QString& c) { reactions << c; };
+        PresenterProbe::settings(p).onReaction = [this](const QString& c) { reactions << c; };
         p.setAppDir(dir);
     }
 };
@@ -121,24 +122,26 @@ protected:
 TEST_F(SettingsTest, NoFileStartsOnDefaultsAndTheFirstSaveWritesEveryKeyInOrder) {
     Program r(dir.path());
     r.p.start();
-    EXPECT_EQ(r.f.options.priorityIndex, 2);
-    EXPECT_EQ(OptionsState::kPriorities.value(r.f.options.priorityIndex), "Priorité Normale");
+    EXPECT_EQ(r.f.get<OptionsState>().priorityIndex, 2);
+    EXPECT_EQ(OptionsState::kPriorities.value(r.f.get<OptionsState>().priorityIndex),
+              "Priorité Normale");
     EXPECT_EQ(r.p.params().get(42), "32");
-    EXPECT_EQ(r.f.radio.pttLine.index, 0);
-    EXPECT_EQ(r.f.radio.carrierLine.index, 0);
-    EXPECT_FALSE(r.f.radio.carrierLine.enabled);
-    EXPECT_EQ(r.f.cycle.mode, MessageMode::File);
-    EXPECT_TRUE(r.f.radio.serialKeying);
+    EXPECT_EQ(r.f.get<RadioLinkState>().pttLine.index, 0);
+    EXPECT_EQ(r.f.get<RadioLinkState>().carrierLine.index, 0);
+    EXPECT_FALSE(r.f.get<RadioLinkState>().carrierLine.enabled);
+    EXPECT_EQ(r.f.get<CycleState>().mode, MessageMode::File);
+    EXPECT_TRUE(r.f.get<RadioLinkState>().serialKeying);
     EXPECT_EQ(r.reactions.join(",").toStdString(), "");
-    EXPECT_EQ(r.f.cycle.longestPeriodText, "1800");
-    EXPECT_EQ(r.f.cycle.tickIntervalText, "1000");
-    EXPECT_EQ(r.f.cycle.fileCountdown.interval, 1000);
-    EXPECT_EQ(r.f.cycle.speechCountdown.interval, 1000);
+    EXPECT_EQ(r.f.get<CycleState>().longestPeriodText, "1800");
+    EXPECT_EQ(r.f.get<CycleState>().tickIntervalText, "1000");
+    EXPECT_EQ(r.f.get<CycleState>().fileCountdown.interval, 1000);
+    EXPECT_EQ(r.f.get<CycleState>().speechCountdown.interval, 1000);
     EXPECT_TRUE(r.serial.log.isEmpty()) << "no keying mode saved: no port opened nor searched";
     EXPECT_TRUE(r.priority.set_.empty());
     EXPECT_TRUE(r.dialogs.messages.empty());
-    EXPECT_FALSE(r.f.shell.loadingVisible);
-    EXPECT_EQ(r.f.windows.clockLabel, "14:05:00") << "the clock shows before its first tick";
+    EXPECT_FALSE(r.f.get<ShellState>().loadingVisible);
+    EXPECT_EQ(r.f.get<TimeWindowsState>().clockLabel, "14:05:00")
+        << "the clock shows before its first tick";
     EXPECT_FALSE(QFile::exists(path())) << "reading never creates the file";
 
     r.p.Form_Unload();
@@ -154,69 +157,69 @@ TEST_F(SettingsTest, EverySettingSurvivesSaveAndRestart) {
             const QString name = QString("/audio/f%1.wav").arg(i);
             r.player.files[name] = 2.0;
             r.dialogs.openResults << name;
-            r.p.execute(cmd::CMDOuvrir_Click{});
+            r.p.execute(cmd::OpenMessageFile{});
         }
-        r.p.execute(cmd::SliderVolWMP_Change{-1200});
-        r.p.execute(cmd::CHKMute_Click{true});
-        r.p.execute(cmd::ComboModeCOMPTT_Change{1});
-        r.p.execute(cmd::ChkCOR_Click{true});
-        r.p.execute(cmd::ComboModeCOMCOR_Change{2});
-        r.p.execute(cmd::PortComList_Change{"3"});
-        r.p.execute(cmd::TxtTpsMax_Change{"900"});
-        r.p.execute(cmd::TxtInterval_Change{"500"});
-        r.p.execute(cmd::ChkInstance_Click{true});
-        r.p.state().cycle.waitingColour = 0x123456;
-        r.p.state().cycle.playingColour = 0x654321;
-        r.p.execute(cmd::ChkDecl_Click{1, true});
+        r.p.execute(cmd::SetFileVolume{-1200});
+        r.p.execute(cmd::SetMute{true});
+        r.p.execute(cmd::ChoosePttLine{1});
+        r.p.execute(cmd::SetCarrierDetect{true});
+        r.p.execute(cmd::ChooseCarrierLine{2});
+        r.p.execute(cmd::ChoosePort{"3"});
+        r.p.execute(cmd::EditLongestPeriod{"900"});
+        r.p.execute(cmd::EditTickInterval{"500"});
+        r.p.execute(cmd::AllowSeveralCopies{true});
+        PresenterProbe::states(r.p).get<CycleState>().waitingColour = 0x123456;
+        PresenterProbe::states(r.p).get<CycleState>().playingColour = 0x654321;
+        r.p.execute(cmd::EnableTimeWindow{1, true});
         const QStringList times{"08", "15", "30", "09", "45", "00"};
         for (int i = 0; i < 6; ++i)
-            r.p.execute(cmd::TimeField_Change{6 + i, times[i]});
-        r.p.execute(cmd::TabS12_Click{});
-        r.p.execute(cmd::TxtSynthese_Change{"Ici [Indicatif OM/YL], il est [Heure:Minute]"});
-        r.p.execute(cmd::SliderLireTemps_Change{120});
-        r.p.execute(cmd::SliderVoixSpeed_Change{180});
-        r.p.execute(cmd::ComboPriorite_Change{3});
-        r.p.execute(cmd::ListVoix_Click{1});
-        r.p.execute(cmd::OperatorField_Change{0, "Jean"});
-        r.p.execute(cmd::OperatorField_Change{1, "F4ABC"});
-        r.p.execute(cmd::OptVOX_Click{});
+            r.p.execute(cmd::EditTimeField{6 + i, times[i]});
+        r.p.execute(cmd::ChooseSpeechMode{});
+        r.p.execute(cmd::EditMessage{"Ici [Indicatif OM/YL], il est [Heure:Minute]"});
+        r.p.execute(cmd::SetPeriod{120});
+        r.p.execute(cmd::SetVoiceSpeed{180});
+        r.p.execute(cmd::SetPriority{3});
+        r.p.execute(cmd::ChooseVoice{1});
+        r.p.execute(cmd::EditOperatorField{0, "Jean"});
+        r.p.execute(cmd::EditOperatorField{1, "F4ABC"});
+        r.p.execute(cmd::KeyByVox{});
         r.p.Form_Unload();
     }
     Program r(dir.path());
     r.p.start();
-    const StationState& f = r.f;
-    EXPECT_EQ(f.file.recentFiles.items.size(), 8);
-    EXPECT_EQ(f.file.recentFiles.items.first(), "/audio/f8.wav");
-    EXPECT_EQ(f.file.recentFiles.items.last(), "/audio/f1.wav");
-    EXPECT_EQ(f.file.recentFiles.text, "/audio/f8.wav");
-    EXPECT_EQ(f.file.volumeSlider.value, -1200);
-    EXPECT_TRUE(f.file.mute);
-    EXPECT_EQ(f.radio.pttLine.text, "DTR");
-    EXPECT_TRUE(f.radio.carrierDetectOn);
-    EXPECT_EQ(f.radio.carrierLine.text, "DCD");
-    EXPECT_TRUE(f.radio.carrierLine.enabled);
-    EXPECT_EQ(f.cycle.longestPeriodText, "900");
-    EXPECT_EQ(f.cycle.periodSlider.max, 900);
-    EXPECT_EQ(f.cycle.tickIntervalText, "500");
-    EXPECT_EQ(f.cycle.fileCountdown.interval, 500);
-    EXPECT_EQ(f.cycle.speechCountdown.interval, 500);
-    EXPECT_TRUE(f.options.allowSeveralCopies);
-    EXPECT_EQ(f.cycle.barTotal.backColour, 0x123456u);
-    EXPECT_EQ(f.cycle.barMessage.backColour, 0x654321u);
-    EXPECT_EQ(f.windows.enabled, (std::array<bool, 3>{false, true, false}));
-    EXPECT_EQ(f.windows.fields[6], "08");
-    EXPECT_EQ(f.windows.fields[10], "45");
-    EXPECT_EQ(f.cycle.mode, MessageMode::Speech);
-    EXPECT_TRUE(f.cycle.speechFrameVisible);
-    EXPECT_EQ(f.speech.text, "Ici [Indicatif OM/YL], il est [Heure:Minute]");
-    EXPECT_EQ(f.cycle.periodSlider.value, 120);
-    EXPECT_EQ(f.speech.speedSlider.value, 180);
-    EXPECT_EQ(f.options.priorityIndex, 3);
+    const PresenterProbe::States& f = r.f;
+    EXPECT_EQ(f.get<FileMessageState>().recentFiles.items.size(), 8);
+    EXPECT_EQ(f.get<FileMessageState>().recentFiles.items.first(), "/audio/f8.wav");
+    EXPECT_EQ(f.get<FileMessageState>().recentFiles.items.last(), "/audio/f1.wav");
+    EXPECT_EQ(f.get<FileMessageState>().recentFiles.text, "/audio/f8.wav");
+    EXPECT_EQ(f.get<FileMessageState>().volumeSlider.value, -1200);
+    EXPECT_TRUE(f.get<FileMessageState>().mute);
+    EXPECT_EQ(f.get<RadioLinkState>().pttLine.text, "DTR");
+    EXPECT_TRUE(f.get<RadioLinkState>().carrierDetectOn);
+    EXPECT_EQ(f.get<RadioLinkState>().carrierLine.text, "DCD");
+    EXPECT_TRUE(f.get<RadioLinkState>().carrierLine.enabled);
+    EXPECT_EQ(f.get<CycleState>().longestPeriodText, "900");
+    EXPECT_EQ(f.get<CycleState>().periodSlider.max, 900);
+    EXPECT_EQ(f.get<CycleState>().tickIntervalText, "500");
+    EXPECT_EQ(f.get<CycleState>().fileCountdown.interval, 500);
+    EXPECT_EQ(f.get<CycleState>().speechCountdown.interval, 500);
+    EXPECT_TRUE(f.get<OptionsState>().allowSeveralCopies);
+    EXPECT_EQ(f.get<CycleState>().barTotal.backColour, 0x123456u);
+    EXPECT_EQ(f.get<CycleState>().barMessage.backColour, 0x654321u);
+    EXPECT_EQ(f.get<TimeWindowsState>().enabled, (std::array<bool, 3>{false, true, false}));
+    EXPECT_EQ(f.get<TimeWindowsState>().fields[6], "08");
+    EXPECT_EQ(f.get<TimeWindowsState>().fields[10], "45");
+    EXPECT_EQ(f.get<CycleState>().mode, MessageMode::Speech);
+    EXPECT_TRUE(f.get<CycleState>().speechFrameVisible);
+    EXPECT_EQ(f.get<SpeechState>().text, "Ici [Indicatif OM/YL], il est [Heure:Minute]");
+    EXPECT_EQ(f.get<CycleState>().periodSlider.value, 120);
+    EXPECT_EQ(f.get<SpeechState>().speedSlider.value, 180);
+    EXPECT_EQ(f.get<OptionsState>().priorityIndex, 3);
     EXPECT_EQ(r.priority.set_, std::vector<int>{3});
-    EXPECT_EQ(f.speech.voiceList.index, 1);
+    EXPECT_EQ(f.get<SpeechState>().voiceList.index, 1);
     EXPECT_EQ(r.p.params().getOM(0), "Jean");
     EXPECT_EQ(r.p.params().getOM(1), "F4ABC");
-    EXPECT_TRUE(f.radio.voxKeying());
+    EXPECT_TRUE(f.get<RadioLinkState>().voxKeying());
     EXPECT_EQ(r.p.params().get(44), "3");
     EXPECT_TRUE(r.serial.log.isEmpty()) << "VOX: the port stays closed";
 }
@@ -258,8 +261,8 @@ TEST_F(SettingsTest, SettingsApplyInTheirFixedOrderWithCaptionsProgressAndPauses
                               {"Recherche des cartes son d'acquisition...\r\n2/2", 82, 150},
                               {"Recherche des cartes son de sortie audio...\r\n2/2", 82, 150},
                               {"Sélection des cartes son...\nEntrée", 100, 100}}));
-    EXPECT_EQ(r.f.shell.loadingCaption, "Lancement...");
-    EXPECT_FALSE(r.f.shell.loadingVisible);
+    EXPECT_EQ(r.f.get<ShellState>().loadingCaption, "Lancement...");
+    EXPECT_FALSE(r.f.get<ShellState>().loadingVisible);
 }
 
 TEST_F(SettingsTest, OddValuesFallBackSafely) {
@@ -272,45 +275,45 @@ TEST_F(SettingsTest, OddValuesFallBackSafely) {
         {"priority out of range: nothing selected, nothing set, value kept",
          {{33, "7"}},
          [](const Program& r) {
-             EXPECT_EQ(r.f.options.priorityIndex, 2);
+             EXPECT_EQ(r.f.get<OptionsState>().priorityIndex, 2);
              EXPECT_TRUE(r.priority.set_.empty());
              EXPECT_EQ(r.p.params().get(33), "7");
          }},
         {"mode not a number keeps the file tab",
          {{25, "abc"}},
-         [](const Program& r) { EXPECT_EQ(r.f.cycle.mode, MessageMode::File); }},
+         [](const Program& r) { EXPECT_EQ(r.f.get<CycleState>().mode, MessageMode::File); }},
         {"mode other than 1 selects speech",
          {{25, "3"}},
-         [](const Program& r) { EXPECT_EQ(r.f.cycle.mode, MessageMode::Speech); }},
+         [](const Program& r) { EXPECT_EQ(r.f.get<CycleState>().mode, MessageMode::Speech); }},
         {"volume outside the slider is skipped",
          {{9, "80"}},
-         [](const Program& r) { EXPECT_EQ(r.f.file.volumeSlider.value, 0); }},
+         [](const Program& r) { EXPECT_EQ(r.f.get<FileMessageState>().volumeSlider.value, 0); }},
         {"tick not a number: the field's own rule, and the timers follow it",
          {{15, "vite"}},
          [](const Program& r) {
-             EXPECT_EQ(r.f.cycle.tickIntervalText, "250");
-             EXPECT_EQ(r.f.cycle.fileCountdown.interval, 250);
-             EXPECT_EQ(r.f.cycle.speechCountdown.interval, 250);
+             EXPECT_EQ(r.f.get<CycleState>().tickIntervalText, "250");
+             EXPECT_EQ(r.f.get<CycleState>().fileCountdown.interval, 250);
+             EXPECT_EQ(r.f.get<CycleState>().speechCountdown.interval, 250);
          }},
         {"empty longest period: field by its own rule",
          {{11, ""}},
-         [](const Program& r) { EXPECT_EQ(r.f.cycle.longestPeriodText, "1800"); }},
+         [](const Program& r) { EXPECT_EQ(r.f.get<CycleState>().longestPeriodText, "1800"); }},
         {"tick of zero does not spin",
          {{15, "0"}},
-         [](const Program& r) { EXPECT_EQ(r.f.cycle.fileCountdown.interval, 10); }},
+         [](const Program& r) { EXPECT_EQ(r.f.get<CycleState>().fileCountdown.interval, 10); }},
         {"unknown PTT line: first entry",
          {{8, "XYZ"}},
-         [](const Program& r) { EXPECT_EQ(r.f.radio.pttLine.text, "RTS"); }},
+         [](const Program& r) { EXPECT_EQ(r.f.get<RadioLinkState>().pttLine.text, "RTS"); }},
         {"colour not a number keeps the form's",
          {{12, "vert"}},
-         [](const Program& r) { EXPECT_EQ(r.f.cycle.barTotal.backColour, 0x00C400u); }},
+         [](const Program& r) { EXPECT_EQ(r.f.get<CycleState>().barTotal.backColour, 0x00C400u); }},
         {"voice beyond the installed ones selects none",
          {{26, "9"}, {25, "2"}},
-         [](const Program& r) { EXPECT_EQ(r.f.speech.voiceList.index, -1); }},
+         [](const Program& r) { EXPECT_EQ(r.f.get<SpeechState>().voiceList.index, -1); }},
         {"older files' serial keying opens the saved port",
          {{34, "VOX OFF"}, {44, "2"}},
          [](const Program& r) {
-             EXPECT_TRUE(r.f.radio.serialKeying);
+             EXPECT_TRUE(r.f.get<RadioLinkState>().serialKeying);
              EXPECT_EQ(r.serial.number, 2);
          }},
     };
@@ -353,11 +356,11 @@ TEST_F(SettingsTest, SerialPortAtStartUpFollowsTheKeyingMode) {
         r.p.start();
         EXPECT_EQ(r.serial.log.contains("open 1"), c.searched);
         if (c.searched) {
-            EXPECT_EQ(r.f.radio.portList.items, QStringList({"1", "2", "3"}));
+            EXPECT_EQ(r.f.get<RadioLinkState>().portList.items, QStringList({"1", "2", "3"}));
         } else {
             EXPECT_FALSE(r.serial.opened);
         }
-        EXPECT_EQ(r.p.radio().chosenPort(), c.port);
+        EXPECT_EQ(PresenterProbe::get<RadioLink>(r.p).chosenPort(), c.port);
     }
 }
 
@@ -367,8 +370,8 @@ TEST_F(SettingsTest, APortChosenOnAFreshInstallIsKeyedAfterARestart) {
     {
         Program r(dir.path());
         r.p.start();
-        r.p.execute(cmd::IMGActualiser_Click{});
-        r.p.execute(cmd::PortComList_Change{"3"});
+        r.p.execute(cmd::RefreshPorts{});
+        r.p.execute(cmd::ChoosePort{"3"});
         r.p.Form_Unload();
     }
     const QByteArray written = readAll(path());
@@ -377,11 +380,11 @@ TEST_F(SettingsTest, APortChosenOnAFreshInstallIsKeyedAfterARestart) {
 
     Program r(dir.path());
     r.p.start();
-    EXPECT_EQ(r.p.radio().chosenPort(), 3);
-    r.p.execute(cmd::CMDTest_MouseDown{});
+    EXPECT_EQ(PresenterProbe::get<RadioLink>(r.p).chosenPort(), 3);
+    r.p.execute(cmd::PressTest{});
     EXPECT_TRUE(r.serial.log.contains("open 3")) << r.serial.log.join(", ").toStdString();
     EXPECT_TRUE(r.serial.rts);
-    EXPECT_TRUE(r.f.radio.keyed);
+    EXPECT_TRUE(r.f.get<RadioLinkState>().keyed);
 }
 
 // Param34 is written from the keying chosen, whatever the file held, in the
@@ -414,10 +417,10 @@ TEST_F(SettingsTest, KeyingModeIsWrittenAtEverySave) {
         Program r(d.path());
         r.p.start();
         if (c.chooseVox)
-            r.p.execute(cmd::OptVOX_Click{});
+            r.p.execute(cmd::KeyByVox{});
         if (c.chooseSerial)
-            r.p.execute(cmd::OptPORTCOM_Click{});
-        r.p.execute(cmd::Sauver_Click{});
+            r.p.execute(cmd::KeyBySerialPort{});
+        r.p.execute(cmd::SaveSettings{});
         const QByteArray written = readAll(d.filePath("parametres.ini"));
         EXPECT_TRUE(written.contains(c.written)) << written.toStdString();
     }
@@ -538,30 +541,30 @@ TEST_F(SettingsTest, TheRememberedSerialDeviceWinsAtStartUp) {
                 said << e.text;
         });
         r.p.start();
-        EXPECT_EQ(r.p.radio().chosenPort(), c.port);
-        EXPECT_EQ(r.f.radio.portList.items, c.shown);
-        EXPECT_EQ(r.f.radio.portList.text, c.shown.value(0));
+        EXPECT_EQ(PresenterProbe::get<RadioLink>(r.p).chosenPort(), c.port);
+        EXPECT_EQ(r.f.get<RadioLinkState>().portList.items, c.shown);
+        EXPECT_EQ(r.f.get<RadioLinkState>().portList.text, c.shown.value(0));
         EXPECT_EQ(said.join("\n").toStdString(), c.said.join("\n").toStdString());
         const bool absent = c.said.contains(kAbsentA);
-        EXPECT_EQ(r.f.radio.portNotice.toStdString(),
+        EXPECT_EQ(r.f.get<RadioLinkState>().portNotice.toStdString(),
                   absent ? "Adaptateur série absent : "
                            "usb-FTDI_FT232R_USB_UART_A9XK2L-if00-port0"
                          : "");
         if (absent) {
-            EXPECT_EQ(r.f.radio.portList.toolTip, kAdapterA);
+            EXPECT_EQ(r.f.get<RadioLinkState>().portList.toolTip, kAdapterA);
         }
         EXPECT_FALSE(r.serial.log.contains("open 1")) << "no search";
 
         // The test button keys the device chosen, or nothing.
         r.serial.log.clear();
-        r.p.execute(cmd::CMDTest_MouseDown{});
-        EXPECT_EQ(r.f.radio.keyed, c.port != 0);
+        r.p.execute(cmd::PressTest{});
+        EXPECT_EQ(r.f.get<RadioLinkState>().keyed, c.port != 0);
         for (int n = 1; n <= 3; ++n) {
             if (n != c.port) {
                 EXPECT_FALSE(r.serial.log.contains(QString("open %1").arg(n))) << n;
             }
         }
-        r.p.execute(cmd::CMDTest_MouseUp{});
+        r.p.execute(cmd::ReleaseTest{});
 
         r.p.Form_Unload();
         EXPECT_EQ(writtenValue(file, "Param44").toStdString(), c.port44Written.toStdString());
@@ -583,21 +586,21 @@ TEST_F(SettingsTest, AnAbsentAdapterIsTakenUpWhenItComesBack) {
     });
     r.p.start();
     ASSERT_EQ(said, QStringList{kAbsentA});
-    r.p.execute(cmd::CMDTest_MouseDown{});
-    r.p.execute(cmd::CMDTest_MouseUp{});
+    r.p.execute(cmd::PressTest{});
+    r.p.execute(cmd::ReleaseTest{});
     EXPECT_FALSE(r.serial.log.contains("open 3"));
     said.clear();
 
     r.serial.identities = {{2, kAdapterA}, {3, kAdapterB}};
     r.serial.log.clear();
-    r.p.execute(cmd::CMDTest_MouseDown{});
-    EXPECT_TRUE(r.f.radio.keyed);
+    r.p.execute(cmd::PressTest{});
+    EXPECT_TRUE(r.f.get<RadioLinkState>().keyed);
     EXPECT_EQ(r.serial.log.value(0), "open 2");
     EXPECT_EQ(said, QStringList{"Adaptateur série retrouvé : " + kAdapterA + ", port 2."});
-    EXPECT_EQ(r.f.radio.portList.items, QStringList{"2"});
-    EXPECT_EQ(r.f.radio.portList.text, "2");
-    EXPECT_TRUE(r.f.radio.portNotice.isEmpty());
-    r.p.execute(cmd::CMDTest_MouseUp{});
+    EXPECT_EQ(r.f.get<RadioLinkState>().portList.items, QStringList{"2"});
+    EXPECT_EQ(r.f.get<RadioLinkState>().portList.text, "2");
+    EXPECT_TRUE(r.f.get<RadioLinkState>().portNotice.isEmpty());
+    r.p.execute(cmd::ReleaseTest{});
     r.p.Form_Unload();
     EXPECT_EQ(writtenValue(path(), "Param44"), "2");
     EXPECT_EQ(writtenValue(path(), "PortSerie"), kAdapterA);
@@ -608,7 +611,7 @@ TEST_F(SettingsTest, AccentsOfAWindowsFileAreRead) {
                       "[Informations OM]\r\nParamOM0=J\xe9r\xf4me\r\nParamOM2=Rom\xe9o\r\n");
     Program r(dir.path());
     r.p.start();
-    EXPECT_EQ(r.f.speech.text, "Priorité à la balise");
+    EXPECT_EQ(r.f.get<SpeechState>().text, "Priorité à la balise");
     EXPECT_EQ(r.p.params().getOM(0), "Jérôme");
     EXPECT_EQ(r.p.params().getOM(2), "Roméo");
     r.p.Form_Unload();
@@ -628,7 +631,7 @@ TEST_F(SettingsTest, ACorruptFileIsKeptAsideAndTheProgramStartsOnDefaults) {
     EXPECT_TRUE(r.dialogs.messages[0].text.contains("illisible"));
     EXPECT_TRUE(r.dialogs.messages[0].text.contains("parametres.ini.bad"));
     EXPECT_EQ(readAll(path() + ".bad"), junk);
-    EXPECT_EQ(r.f.options.priorityIndex, 2);
+    EXPECT_EQ(r.f.get<OptionsState>().priorityIndex, 2);
     r.p.Form_Unload();
     EXPECT_EQ(keysInOrder(readAll(path())), everyKeyInOrder());
     EXPECT_EQ(readAll(path() + ".bad"), junk) << "the kept file is never overwritten";
@@ -650,14 +653,14 @@ TEST_F(SettingsTest, AHandEditedLineWithoutEqualsSignLosesNoSetting) {
         r.p.start();
         EXPECT_TRUE(r.dialogs.messages.empty());
         EXPECT_FALSE(QFile::exists(path() + ".bad"));
-        EXPECT_EQ(r.f.file.recentFiles.items, QStringList({"/audio/b.wav"}));
-        EXPECT_EQ(r.f.speech.text, "Bonjour");
-        EXPECT_EQ(r.f.windows.enabled, (std::array<bool, 3>{true, false, false}));
-        EXPECT_EQ(r.f.windows.fields[0], "08");
-        EXPECT_EQ(r.f.windows.fields[3], "09");
+        EXPECT_EQ(r.f.get<FileMessageState>().recentFiles.items, QStringList({"/audio/b.wav"}));
+        EXPECT_EQ(r.f.get<SpeechState>().text, "Bonjour");
+        EXPECT_EQ(r.f.get<TimeWindowsState>().enabled, (std::array<bool, 3>{true, false, false}));
+        EXPECT_EQ(r.f.get<TimeWindowsState>().fields[0], "08");
+        EXPECT_EQ(r.f.get<TimeWindowsState>().fields[3], "09");
         EXPECT_EQ(r.p.params().getOM(0), "Jean");
         EXPECT_EQ(r.p.params().getOM(1), "F4ABC");
-        EXPECT_EQ(r.p.radio().chosenPort(), 2);
+        EXPECT_EQ(PresenterProbe::get<RadioLink>(r.p).chosenPort(), 2);
         EXPECT_EQ(r.p.params().get(42), "32"); // the line itself is not read
         r.p.Form_Unload();
     }
@@ -670,26 +673,26 @@ TEST_F(SettingsTest, AHandEditedLineWithoutEqualsSignLosesNoSetting) {
     Program again(dir.path());
     again.p.start();
     EXPECT_TRUE(again.dialogs.messages.empty());
-    EXPECT_EQ(again.f.speech.text, "Bonjour");
+    EXPECT_EQ(again.f.get<SpeechState>().text, "Bonjour");
 }
 
 TEST_F(SettingsTest, AutosaveComesEvery601TicksCountedFromTheLastSave) {
     Program r(dir.path());
     r.p.start();
     for (int i = 0; i < 600; ++i)
-        r.p.tick(Tick::Autosave);
+        r.p.tick(ShellTick::Autosave);
     EXPECT_FALSE(QFile::exists(path()));
-    r.p.tick(Tick::Autosave);
+    r.p.tick(ShellTick::Autosave);
     EXPECT_TRUE(QFile::exists(path()));
     QFile::remove(path());
     for (int i = 0; i < 300; ++i)
-        r.p.tick(Tick::Autosave);
-    r.p.execute(cmd::Sauver_Click{}); // a save by hand restarts the count
+        r.p.tick(ShellTick::Autosave);
+    r.p.execute(cmd::SaveSettings{}); // a save by hand restarts the count
     QFile::remove(path());
     for (int i = 0; i < 600; ++i)
-        r.p.tick(Tick::Autosave);
+        r.p.tick(ShellTick::Autosave);
     EXPECT_FALSE(QFile::exists(path()));
-    r.p.tick(Tick::Autosave);
+    r.p.tick(ShellTick::Autosave);
     EXPECT_TRUE(QFile::exists(path()));
 }
 
@@ -697,7 +700,7 @@ TEST_F(SettingsTest, ShutDownReleasesTheTransmitterWritesAndClosesOnce) {
     writeFile(path(), paramsFile({{34, "COM"}, {44, "1"}}));
     Program r(dir.path());
     r.p.start();
-    r.p.execute(cmd::PTTLock_Click{}); // held keyed by the lock
+    r.p.execute(cmd::TogglePttLock{}); // held keyed by the lock
     ASSERT_TRUE(r.serial.rts);
     const QByteArray before = readAll(path());
     std::vector<QString> order;
@@ -706,11 +709,12 @@ TEST_F(SettingsTest, ShutDownReleasesTheTransmitterWritesAndClosesOnce) {
     EXPECT_FALSE(r.serial.rts || r.serial.dtr || r.serial.opened);
     EXPECT_EQ(r.serial.log.last(), "close");
     EXPECT_EQ(order, std::vector<QString>{"asked"});
-    EXPECT_EQ(r.f.shell.loadingCaption, "Fermeture...");
-    EXPECT_EQ(r.f.shell.loadingProgress.value, 100.0f);
-    EXPECT_TRUE(r.f.shell.loadingVisible);
-    EXPECT_FALSE(r.f.windows.clockTimer.enabled || r.f.options.autosaveTimer.enabled);
-    EXPECT_FALSE(r.f.radio.pttLocked);
+    EXPECT_EQ(r.f.get<ShellState>().loadingCaption, "Fermeture...");
+    EXPECT_EQ(r.f.get<ShellState>().loadingProgress.value, 100.0f);
+    EXPECT_TRUE(r.f.get<ShellState>().loadingVisible);
+    EXPECT_FALSE(r.f.get<TimeWindowsState>().clockTimer.enabled ||
+                 r.f.get<OptionsState>().autosaveTimer.enabled);
+    EXPECT_FALSE(r.f.get<RadioLinkState>().pttLocked);
     const QByteArray written = readAll(path());
     EXPECT_TRUE(written.contains("Param44=1"));
     const int logSize = static_cast<int>(r.serial.log.size());
@@ -742,7 +746,7 @@ bool isInteger(const QString& text) {
 // Two [Station] keys, as a feature would declare them: a number with a
 // default, and a device name kept as any text.
 void declareStationKeys(Program& r) {
-    r.p.settings()
+    PresenterProbe::settings(r.p)
         .registry()
         .owner("test")
         .key(SettingKey::station("Niveau"), "7", isInteger)
@@ -776,8 +780,10 @@ TEST_F(SettingsTest, StationKeysReadTheirValueOrTheirDefault) {
         Program r(d.path());
         declareStationKeys(r);
         r.p.start();
-        EXPECT_EQ(r.p.params().station.value("Niveau").toStdString(), c.niveau.toStdString());
-        EXPECT_EQ(r.p.params().station.value("CarteTest").toStdString(), c.entree.toStdString());
+        EXPECT_EQ(PresenterProbe::params(r.p).station.value("Niveau").toStdString(),
+                  c.niveau.toStdString());
+        EXPECT_EQ(PresenterProbe::params(r.p).station.value("CarteTest").toStdString(),
+                  c.entree.toStdString());
     }
 }
 
@@ -786,7 +792,7 @@ TEST_F(SettingsTest, StationKeysAreWrittenAfterTheWindowsSectionsAndSurviveARest
         Program r(dir.path());
         declareStationKeys(r);
         r.p.start();
-        r.p.params().station["Niveau"] = "12";
+        PresenterProbe::params(r.p).station["Niveau"] = "12";
         r.p.Form_Unload();
     }
     QStringList expected = everyKeyInOrder();
@@ -797,8 +803,8 @@ TEST_F(SettingsTest, StationKeysAreWrittenAfterTheWindowsSectionsAndSurviveARest
     Program r(dir.path());
     declareStationKeys(r);
     r.p.start();
-    EXPECT_EQ(r.p.params().station.value("Niveau"), "12");
-    EXPECT_EQ(r.p.params().station.value("CarteTest"), "Par défaut");
+    EXPECT_EQ(PresenterProbe::params(r.p).station.value("Niveau"), "12");
+    EXPECT_EQ(PresenterProbe::params(r.p).station.value("CarteTest"), "Par défaut");
 }
 
 TEST_F(SettingsTest, UnknownStationKeysAndSectionsSurviveASave) {
@@ -808,7 +814,7 @@ TEST_F(SettingsTest, UnknownStationKeysAndSectionsSurviveASave) {
     Program r(dir.path());
     declareStationKeys(r);
     r.p.start();
-    r.p.params().station["Niveau"] = "5";
+    PresenterProbe::params(r.p).station["Niveau"] = "5";
     r.p.Form_Unload();
     const QByteArray written = readAll(path());
     for (const char* line : {"VersionFuture=3", "niveau=5", "; une note", "Autre=garde",

@@ -3,6 +3,7 @@
 
 #include "core/settingsregistry.h"
 #include "support/fakeservices.h"
+#include "support/presenterprobe.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ void declareAllBut(SettingsRegistry& r, std::initializer_list<int> left) {
 TEST(SettingsRegistry, TheProgramsDeclarationsOwnEveryKeyOnceAndPlaceEveryApplier) {
     FakeServices fakes;
     MainPresenter p(fakes.services());
-    EXPECT_EQ(p.settings().registry().problems().join('\n').toStdString(), "");
+    EXPECT_EQ(PresenterProbe::settings(p).registry().problems().join('\n').toStdString(), "");
 }
 
 TEST(SettingsRegistry, ProblemsNameEachFaultyDeclaration) {

@@ -1,5 +1,6 @@
 #include "app/mainpresenter.h"
 #include "support/fakeservices.h"
+#include "support/presenterprobe.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,11 @@ protected:
     TriggerWindowsTest() {
         player.files["/balise.wav"] = 5.0;
         dialogs.openResults << "/balise.wav";
-        p.execute(cmd::CMDOuvrir_Click{});
+        p.execute(cmd::OpenMessageFile{});
     }
 
     MainPresenter p{services()};
-    const StationState& f = p.state();
+    PresenterProbe::States f = PresenterProbe::states(p);
 
     // Window w (0..2) from "hh:mm:ss" to "hh:mm:ss", enabled.
     void window(int w, const QString& start, const QString& end) {
@@ -31,22 +32,23 @@ protected:
             field(w, false, part) = s.value(part);
             field(w, true, part) = e.value(part);
         }
-        p.execute(cmd::ChkDecl_Click{w, true});
+        p.execute(cmd::EnableTimeWindow{w, true});
     }
     QString& field(int w, bool end, int part) {
-        return p.state()
-            .windows.fields[static_cast<size_t>(TriggerWindows::fieldIndex(w, end, part))];
+        return PresenterProbe::states(p)
+            .get<TimeWindowsState>()
+            .fields[static_cast<size_t>(TriggerWindows::fieldIndex(w, end, part))];
     }
     // One clock tick at this time of day.
     void tickAt(int h, int m, int s, int daysLater = 0) {
         clock.t = QDateTime(QDate(2026, 12, 4).addDays(daysLater), QTime(h, m, s));
-        p.tick(Tick::Clock);
+        p.tick(TimeWindowsTick::Clock);
     }
     void speechMode(const QString& message) {
-        p.execute(cmd::TabS12_Click{});
-        p.state().speech.text = message;
+        p.execute(cmd::ChooseSpeechMode{});
+        PresenterProbe::states(p).get<SpeechState>().text = message;
     }
-    bool running() const { return f.cycle.running; }
+    bool running() const { return f.get<CycleState>().running; }
 };
 
 } // namespace
@@ -54,7 +56,7 @@ protected:
 TEST_F(TriggerWindowsTest, WindowOpensAfterItsStartAndClosesAtItsEndToTheSecond) {
     window(0, "08:00:00", "09:00:00");
     tickAt(8, 0, 0);
-    EXPECT_EQ(f.windows.clockLabel, "08:00:00");
+    EXPECT_EQ(f.get<TimeWindowsState>().clockLabel, "08:00:00");
     EXPECT_EQ(player.plays, 0);
     EXPECT_FALSE(running());
 
@@ -62,18 +64,18 @@ TEST_F(TriggerWindowsTest, WindowOpensAfterItsStartAndClosesAtItsEndToTheSecond)
     EXPECT_EQ(player.openName, "/balise.wav");
     EXPECT_EQ(player.plays, 1);
     EXPECT_TRUE(running());
-    EXPECT_TRUE(f.cycle.fileCountdown.enabled);
-    EXPECT_TRUE(f.cycle.fileCycleOn);
+    EXPECT_TRUE(f.get<CycleState>().fileCountdown.enabled);
+    EXPECT_TRUE(f.get<CycleState>().fileCycleOn);
 
     tickAt(8, 59, 59);
     EXPECT_EQ(player.plays, 1); // started once, the countdown repeats it
     EXPECT_TRUE(running());
 
     tickAt(9, 0, 0);
-    EXPECT_EQ(f.windows.clockLabel, "09:00:00");
+    EXPECT_EQ(f.get<TimeWindowsState>().clockLabel, "09:00:00");
     EXPECT_FALSE(running());
-    EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Play);
-    EXPECT_FALSE(f.cycle.fileCountdown.enabled);
+    EXPECT_EQ(startButtonPicture(f.get<CycleState>()), StartButtonPicture::Play);
+    EXPECT_FALSE(f.get<CycleState>().fileCountdown.enabled);
     EXPECT_FALSE(player.playing);
 }
 
@@ -85,19 +87,21 @@ TEST_F(TriggerWindowsTest, SpeechModeSaysVoxFirstWhenTheRadioKeysOnVoice) {
         FakeSpeaker sp;
         MainPresenter mp{
             MainPresenter::Services{pl, dialogs, sp, priority, nullptr, nullptr, &clk}};
-        mp.execute(cmd::TabS12_Click{});
-        mp.state().speech.text = "Ici la balise";
+        mp.execute(cmd::ChooseSpeechMode{});
+        PresenterProbe::states(mp).get<SpeechState>().text = "Ici la balise";
         if (vox)
-            mp.execute(cmd::OptVOX_Click{});
-        mp.state().windows.fields = {"08", "00", "00", "09", "00", "00"};
-        mp.execute(cmd::ChkDecl_Click{0, true});
+            mp.execute(cmd::KeyByVox{});
+        PresenterProbe::states(mp).get<TimeWindowsState>().fields = {"08", "00", "00",
+                                                                     "09", "00", "00"};
+        mp.execute(cmd::EnableTimeWindow{0, true});
         clk.t = QDateTime(QDate(2026, 12, 4), QTime(8, 0, 1));
-        mp.tick(Tick::Clock);
+        mp.tick(TimeWindowsTick::Clock);
         EXPECT_EQ(sp.spoken,
                   vox ? QStringList({"Vox", "Ici la balise"}) : QStringList({"Ici la balise"}));
-        EXPECT_EQ(startButtonPicture(mp.state().cycle), StartButtonPicture::Stop);
-        EXPECT_TRUE(mp.state().cycle.speechCountdown.enabled);
-        EXPECT_TRUE(mp.state().cycle.fileCycleOn);
+        EXPECT_EQ(startButtonPicture(PresenterProbe::states(mp).get<CycleState>()),
+                  StartButtonPicture::Stop);
+        EXPECT_TRUE(PresenterProbe::states(mp).get<CycleState>().speechCountdown.enabled);
+        EXPECT_TRUE(PresenterProbe::states(mp).get<CycleState>().fileCycleOn);
         EXPECT_EQ(pl.plays, 0);
     }
 }
@@ -134,7 +138,7 @@ TEST_F(TriggerWindowsTest, OpenTestComparesTimesOfDay) {
     };
     for (const Case& c : cases) {
         window(1, c.start, c.end);
-        EXPECT_EQ(p.windows().isOpen(1, c.now), c.open)
+        EXPECT_EQ(PresenterProbe::get<TriggerWindows>(p).isOpen(1, c.now), c.open)
             << c.start.toStdString() << " - " << c.end.toStdString() << " at "
             << c.now.toString().toStdString();
     }
@@ -150,15 +154,16 @@ TEST_F(TriggerWindowsTest, EveryWindowStartsAndStopsTheCycle) {
             MainPresenter::Services{pl, dl, speaker, priority, nullptr, nullptr, &clk}};
         pl.files["/a.wav"] = 5.0;
         dl.openResults << "/a.wav";
-        mp.execute(cmd::CMDOuvrir_Click{});
+        mp.execute(cmd::OpenMessageFile{});
         for (int i = 0; i < 6; ++i)
-            mp.state().windows.fields[static_cast<size_t>(w * 6 + i)] =
-                QStringList({"22", "00", "00", "06", "00", "00"})[i];
-        mp.execute(cmd::ChkDecl_Click{w, true});
+            PresenterProbe::states(mp).get<TimeWindowsState>().fields[static_cast<size_t>(
+                w * 6 + i)] = QStringList({"22", "00", "00", "06", "00", "00"})[i];
+        mp.execute(cmd::EnableTimeWindow{w, true});
         const auto at = [&](int h) {
             clk.t = QDateTime(QDate(2026, 12, 4), QTime(h, 0, 0));
-            mp.tick(Tick::Clock);
-            return startButtonPicture(mp.state().cycle) == StartButtonPicture::Stop;
+            mp.tick(TimeWindowsTick::Clock);
+            return startButtonPicture(PresenterProbe::states(mp).get<CycleState>()) ==
+                   StartButtonPicture::Stop;
         };
         EXPECT_FALSE(at(21));
         EXPECT_TRUE(at(23));
@@ -265,29 +270,31 @@ TEST_F(TriggerWindowsTest, AWindowEndingAsAnotherStartsHandsOverWithoutAStop) {
             MainPresenter::Services{pl, dl, speaker, priority, nullptr, nullptr, &clk}};
         pl.files["/a.wav"] = 5.0;
         dl.openResults << "/a.wav";
-        mp.execute(cmd::CMDOuvrir_Click{});
+        mp.execute(cmd::OpenMessageFile{});
         const auto setWindow = [&](int w, const QString& start, const QString& end) {
             const QStringList parts = (start + ":" + end).split(':');
             for (int i = 0; i < 6; ++i)
-                mp.state().windows.fields[static_cast<size_t>(w * 6 + i)] = parts[i];
-            mp.execute(cmd::ChkDecl_Click{w, true});
+                PresenterProbe::states(mp)
+                    .get<TimeWindowsState>()
+                    .fields[static_cast<size_t>(w * 6 + i)] = parts[i];
+            mp.execute(cmd::EnableTimeWindow{w, true});
         };
         setWindow(c.first, c.firstStart, c.firstEnd);
         setWindow(c.second, c.secondStart, c.secondEnd);
         // Started by the first window half an hour before its end.
         const QTime firstEnd = QTime::fromString(c.firstEnd, "HH:mm:ss");
         clk.t = QDateTime(QDate(2026, 12, 4), firstEnd.addSecs(-1800));
-        mp.tick(Tick::Clock);
-        ASSERT_TRUE(mp.state().cycle.running);
+        mp.tick(TimeWindowsTick::Clock);
+        ASSERT_TRUE(PresenterProbe::states(mp).get<CycleState>().running);
         ASSERT_EQ(pl.plays, 1);
         const int stops = pl.stops;
 
         for (size_t i = 0; i < c.ticks.size(); ++i) {
             const Moment& t = c.ticks[i];
             clk.t = QDateTime(QDate(2026, 12, 4).addDays(t.day), QTime(t.h, t.m, t.s));
-            mp.tick(Tick::Clock);
+            mp.tick(TimeWindowsTick::Clock);
             SCOPED_TRACE(clk.t.toString().toStdString());
-            EXPECT_EQ(mp.state().cycle.running, t.running);
+            EXPECT_EQ(PresenterProbe::states(mp).get<CycleState>().running, t.running);
             if (c.handsOver && i + 1 < c.ticks.size()) {
                 EXPECT_EQ(pl.stops, stops);
             }
@@ -306,9 +313,9 @@ TEST_F(TriggerWindowsTest, AtTheHandOverTheStopsOfAnIdleBeaconAndOfTheOperatorSt
     tickAt(8, 30, 0);
     tickAt(9, 0, 0);
     ASSERT_TRUE(running());
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     EXPECT_FALSE(running());
-    EXPECT_EQ(f.windows.enabled, (std::array<bool, 3>{false, false, false}));
+    EXPECT_EQ(f.get<TimeWindowsState>().enabled, (std::array<bool, 3>{false, false, false}));
     tickAt(9, 0, 1);
     tickAt(9, 30, 0);
     EXPECT_FALSE(running());
@@ -320,7 +327,7 @@ TEST_F(TriggerWindowsTest, AtTheHandOverTheStopsOfAnIdleBeaconAndOfTheOperatorSt
     window(1, "09:00:00", "10:00:00");
     tickAt(8, 0, 1, 1);
     ASSERT_TRUE(running());
-    p.beacon().CMDSTOP();
+    PresenterProbe::get<Beacon>(p).CMDSTOP();
     tickAt(8, 59, 59, 1);
     tickAt(9, 0, 0, 1);
     EXPECT_FALSE(running());
@@ -347,8 +354,8 @@ TEST_F(TriggerWindowsTest, ACycleEndedOtherwiseIsNotStartedAgainInTheSameWindow)
     window(0, "08:00:00", "09:00:00");
     tickAt(8, 0, 1);
     ASSERT_TRUE(running());
-    p.beacon().CMDSTOP();
-    ASSERT_TRUE(f.cycle.fileCycleOn);
+    PresenterProbe::get<Beacon>(p).CMDSTOP();
+    ASSERT_TRUE(f.get<CycleState>().fileCycleOn);
     tickAt(8, 0, 2);
     tickAt(8, 30, 0);
     EXPECT_FALSE(running());
@@ -356,7 +363,7 @@ TEST_F(TriggerWindowsTest, ACycleEndedOtherwiseIsNotStartedAgainInTheSameWindow)
 
     // A refused start is said once, not at every tick.
     tickAt(9, 0, 0);
-    p.state().radio.pttLine.text.clear();
+    PresenterProbe::states(p).get<RadioLinkState>().pttLine.text.clear();
     const size_t shown = dialogs.messages.size();
     tickAt(8, 0, 1, 1);
     tickAt(8, 0, 2, 1);
@@ -376,26 +383,30 @@ TEST_F(TriggerWindowsTest, OperatorStopUnchecksTheOpenWindowsAndSticks) {
         MainPresenter mp{MainPresenter::Services{pl, dl, sp, priority, nullptr, nullptr, &clk}};
         pl.files["/a.wav"] = 5.0;
         dl.openResults << "/a.wav";
-        mp.execute(cmd::CMDOuvrir_Click{});
+        mp.execute(cmd::OpenMessageFile{});
         if (speech) {
-            mp.execute(cmd::TabS12_Click{});
-            mp.state().speech.text = "Bonjour";
+            mp.execute(cmd::ChooseSpeechMode{});
+            PresenterProbe::states(mp).get<SpeechState>().text = "Bonjour";
         }
         // Windows 1 and 3 open at 08:30, window 2 enabled but closed.
-        mp.state().windows.fields = {"08", "00", "00", "09", "00", "00", "20", "00", "00",
-                                     "21", "00", "00", "22", "00", "00", "10", "00", "00"};
-        mp.state().windows.enabled = {true, true, true};
+        PresenterProbe::states(mp).get<TimeWindowsState>().fields = {
+            "08", "00", "00", "09", "00", "00", "20", "00", "00",
+            "21", "00", "00", "22", "00", "00", "10", "00", "00"};
+        PresenterProbe::states(mp).get<TimeWindowsState>().enabled = {true, true, true};
         const auto at = [&](int h, int m) {
             clk.t = QDateTime(QDate(2026, 12, 4), QTime(h, m, 0));
-            mp.tick(Tick::Clock);
+            mp.tick(TimeWindowsTick::Clock);
         };
         at(8, 30);
-        ASSERT_EQ(startButtonPicture(mp.state().cycle), StartButtonPicture::Stop);
-        mp.execute(cmd::BTPlay_Click{});
-        EXPECT_EQ(mp.state().windows.enabled, (std::array<bool, 3>{false, true, false}));
+        ASSERT_EQ(startButtonPicture(PresenterProbe::states(mp).get<CycleState>()),
+                  StartButtonPicture::Stop);
+        mp.execute(cmd::ToggleCycle{});
+        EXPECT_EQ(PresenterProbe::states(mp).get<TimeWindowsState>().enabled,
+                  (std::array<bool, 3>{false, true, false}));
         for (int m = 31; m < 60; ++m)
             at(8, m);
-        EXPECT_EQ(startButtonPicture(mp.state().cycle), StartButtonPicture::Play);
+        EXPECT_EQ(startButtonPicture(PresenterProbe::states(mp).get<CycleState>()),
+                  StartButtonPicture::Play);
         EXPECT_EQ(pl.plays + static_cast<int>(sp.spoken.size()), 1);
     }
 }
@@ -403,26 +414,26 @@ TEST_F(TriggerWindowsTest, OperatorStopUnchecksTheOpenWindowsAndSticks) {
 TEST_F(TriggerWindowsTest, OutsideEveryEnabledWindowACycleStartedByHandIsStopped) {
     window(0, "08:00:00", "09:00:00");
     clock.t = QDateTime(QDate(2026, 12, 4), QTime(14, 0, 0));
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     ASSERT_TRUE(running());
     tickAt(14, 0, 1);
     EXPECT_FALSE(running());
-    EXPECT_FALSE(f.cycle.fileCountdown.enabled);
+    EXPECT_FALSE(f.get<CycleState>().fileCountdown.enabled);
     EXPECT_FALSE(player.playing);
 
     // Speech too: left counting, it would speak again once the window was
     // unchecked.
     speechMode("Bonjour");
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     ASSERT_TRUE(running());
     speaker.started();
     tickAt(14, 0, 2);
     EXPECT_FALSE(running());
-    EXPECT_FALSE(f.cycle.speechCountdown.enabled);
+    EXPECT_FALSE(f.get<CycleState>().speechCountdown.enabled);
     EXPECT_GE(speaker.stops, 1);
 
     // Stopped at every tick, whoever started the cycle.
-    p.execute(cmd::BTPlay_Click{});
+    p.execute(cmd::ToggleCycle{});
     ASSERT_TRUE(running());
     tickAt(14, 0, 3);
     EXPECT_FALSE(running());
@@ -431,37 +442,37 @@ TEST_F(TriggerWindowsTest, OutsideEveryEnabledWindowACycleStartedByHandIsStopped
 TEST_F(TriggerWindowsTest, DisabledWindowsDoNothing) {
     window(0, "08:00:00", "09:00:00");
     window(2, "13:00:00", "15:00:00");
-    p.execute(cmd::ChkDecl_Click{0, false});
-    p.execute(cmd::ChkDecl_Click{2, false});
+    p.execute(cmd::EnableTimeWindow{0, false});
+    p.execute(cmd::EnableTimeWindow{2, false});
     tickAt(8, 30, 0);
     EXPECT_FALSE(running());
-    p.execute(cmd::BTPlay_Click{}); // by hand, outside every window
+    p.execute(cmd::ToggleCycle{}); // by hand, outside every window
     tickAt(10, 0, 0);
     EXPECT_TRUE(running());
-    EXPECT_EQ(f.windows.clockLabel, "10:00:00");
-    p.execute(cmd::BTPlay_Click{});
-    EXPECT_EQ(f.windows.enabled, (std::array<bool, 3>{false, false, false}));
+    EXPECT_EQ(f.get<TimeWindowsState>().clockLabel, "10:00:00");
+    p.execute(cmd::ToggleCycle{});
+    EXPECT_EQ(f.get<TimeWindowsState>().enabled, (std::array<bool, 3>{false, false, false}));
 }
 
 TEST_F(TriggerWindowsTest, CheckBoxMakesStartingAvailableAgain) {
-    p.state().cycle.startBlocked = true;
-    p.execute(cmd::ChkDecl_Click{1, true});
-    EXPECT_EQ(startButtonPicture(f.cycle), StartButtonPicture::Play);
-    EXPECT_TRUE(startButtonToolTip(f.cycle).isEmpty());
-    EXPECT_TRUE(f.windows.enabled[1]);
-    p.execute(cmd::ChkDecl_Click{1, false});
-    EXPECT_FALSE(f.windows.enabled[1]);
+    PresenterProbe::states(p).get<CycleState>().startBlocked = true;
+    p.execute(cmd::EnableTimeWindow{1, true});
+    EXPECT_EQ(startButtonPicture(f.get<CycleState>()), StartButtonPicture::Play);
+    EXPECT_TRUE(startButtonToolTip(f.get<CycleState>()).isEmpty());
+    EXPECT_TRUE(f.get<TimeWindowsState>().enabled[1]);
+    p.execute(cmd::EnableTimeWindow{1, false});
+    EXPECT_FALSE(f.get<TimeWindowsState>().enabled[1]);
 }
 
 TEST_F(TriggerWindowsTest, PeriodTabsChooseTheWindowShown) {
-    EXPECT_EQ(f.windows.shownWindow, 0);
-    p.execute(cmd::TabS3_Click{2});
-    EXPECT_EQ(f.windows.shownWindow, 2);
-    p.execute(cmd::TabS3_Click{1});
-    EXPECT_EQ(f.windows.shownWindow, 1);
-    p.execute(cmd::TabS3_Click{1});
-    p.execute(cmd::TabS3_Click{7});
-    EXPECT_EQ(f.windows.shownWindow, 1);
+    EXPECT_EQ(f.get<TimeWindowsState>().shownWindow, 0);
+    p.execute(cmd::ShowTimeWindow{2});
+    EXPECT_EQ(f.get<TimeWindowsState>().shownWindow, 2);
+    p.execute(cmd::ShowTimeWindow{1});
+    EXPECT_EQ(f.get<TimeWindowsState>().shownWindow, 1);
+    p.execute(cmd::ShowTimeWindow{1});
+    p.execute(cmd::ShowTimeWindow{7});
+    EXPECT_EQ(f.get<TimeWindowsState>().shownWindow, 1);
 }
 
 TEST(TimeFieldRules, ChangeGotFocusAndLostFocus) {
@@ -504,38 +515,38 @@ TEST(TimeFieldRules, ChangeGotFocusAndLostFocus) {
     FakeSpeaker speaker;
     FakePriority priority;
     MainPresenter p{MainPresenter::Services{player, dialogs, speaker, priority}};
-    StationState& f = p.state();
+    PresenterProbe::States f = PresenterProbe::states(p);
     for (const Case& c : cases) {
         for (const bool end : {false, true}) {
             const int field = TriggerWindows::fieldIndex(1, end, c.kind);
             SCOPED_TRACE(testing::Message()
                          << "field " << field << " input \"" << c.input.toStdString() << "\"");
-            const int focusSeq = f.windows.focusSeq;
-            const int selectSeq = f.windows.selectSeq;
+            const int focusSeq = f.get<TimeWindowsState>().focusSeq;
+            const int selectSeq = f.get<TimeWindowsState>().selectSeq;
             switch (c.action) {
             case Action::Change:
-                f.shell.shortcutsActive = false; // the field has the focus
-                p.execute(cmd::TimeField_Change{field, c.input});
+                f.get<ShellState>().shortcutsActive = false; // the field has the focus
+                p.execute(cmd::EditTimeField{field, c.input});
                 break;
             case Action::GotFocus:
-                f.shell.shortcutsActive = true;
-                f.windows.fields[static_cast<size_t>(field)] = c.input;
-                p.execute(cmd::TimeField_GotFocus{field});
-                EXPECT_EQ(f.windows.selectSeq, selectSeq + 1);
-                EXPECT_EQ(f.windows.selectField, field);
+                f.get<ShellState>().shortcutsActive = true;
+                f.get<TimeWindowsState>().fields[static_cast<size_t>(field)] = c.input;
+                p.execute(cmd::TimeFieldFocused{field});
+                EXPECT_EQ(f.get<TimeWindowsState>().selectSeq, selectSeq + 1);
+                EXPECT_EQ(f.get<TimeWindowsState>().selectField, field);
                 break;
             case Action::LostFocus:
-                f.shell.shortcutsActive = false;
-                f.windows.fields[static_cast<size_t>(field)] = c.input;
-                p.execute(cmd::TimeField_LostFocus{field});
+                f.get<ShellState>().shortcutsActive = false;
+                f.get<TimeWindowsState>().fields[static_cast<size_t>(field)] = c.input;
+                p.execute(cmd::TimeFieldUnfocused{field});
                 break;
             }
-            EXPECT_EQ(f.windows.fields[static_cast<size_t>(field)], c.text);
-            EXPECT_EQ(f.windows.focusSeq != focusSeq, c.focusMoves);
+            EXPECT_EQ(f.get<TimeWindowsState>().fields[static_cast<size_t>(field)], c.text);
+            EXPECT_EQ(f.get<TimeWindowsState>().focusSeq != focusSeq, c.focusMoves);
             if (c.focusMoves) {
-                EXPECT_EQ(f.windows.focusField, field + 1);
+                EXPECT_EQ(f.get<TimeWindowsState>().focusField, field + 1);
             }
-            EXPECT_EQ(f.shell.shortcutsActive, c.shortcuts);
+            EXPECT_EQ(f.get<ShellState>().shortcutsActive, c.shortcuts);
         }
     }
 }

@@ -46,7 +46,7 @@ void setItemToolTips(QComboBox* combo, const QStringList& ids) {
 } // namespace
 
 AudioPage::AudioPage(MainPresenter& presenter, QWidget* parent)
-    : Panel(presenter, {Feature::SoundDevices, Feature::Recorder}, parent) {
+    : Panel(presenter, {feature<SoundDevicesState>(), feature<RecorderState>()}, parent) {
     setObjectName(QStringLiteral("AudioPage"));
 
     inputCombo_ = named<QComboBox>("ComboAudioIN");
@@ -107,24 +107,24 @@ AudioPage::AudioPage(MainPresenter& presenter, QWidget* parent)
     addInputs({inputCombo_, outputCombo_, inputMixerButton_, outputMixerButton_, squelchSlider_,
                showRecorderButton_});
     connect(inputCombo_, &QComboBox::activated, this,
-            [&presenter](int index) { presenter.execute(cmd::ComboAudioIN_Change{index}); });
+            [&presenter](int index) { presenter.execute(cmd::ChooseInput{index}); });
     connect(outputCombo_, &QComboBox::activated, this,
-            [&presenter](int index) { presenter.execute(cmd::ComboAudioOUT_Change{index}); });
+            [&presenter](int index) { presenter.execute(cmd::ChooseOutput{index}); });
     connect(inputMixerButton_, &ImageButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::ImgParamIN_Click{}); });
+            [&presenter] { presenter.execute(cmd::OpenInputMixer{}); });
     connect(outputMixerButton_, &ImageButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::ImgParamOUT_Click{}); });
+            [&presenter] { presenter.execute(cmd::OpenOutputMixer{}); });
     connect(showRecorderButton_, &QPushButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::ShowRecorder_Click{}); });
+            [&presenter] { presenter.execute(cmd::ShowRecorder{}); });
     connect(squelchSlider_, &QSlider::valueChanged, this,
-            [&presenter](int value) { presenter.execute(cmd::SliderSquelch_Change{value}); });
+            [&presenter](int value) { presenter.execute(cmd::SetSquelch{value}); });
     connect(squelchCaption, &CaptionLabel::clicked, squelchSlider_,
             [slider = squelchSlider_] { slider->setFocus(Qt::MouseFocusReason); });
 }
 
-void AudioPage::draw(const StationState& state, Features changed) {
-    if (changed.has(Feature::SoundDevices)) {
-        const SoundDevicesState& devices = state.devices;
+void AudioPage::draw(const StateView& state, Features changed) {
+    if (changed.has(feature<SoundDevicesState>())) {
+        const SoundDevicesState& devices = state.get<SoundDevicesState>();
         renderCombo(inputCombo_, devices.input);
         setItemToolTips(inputCombo_, devices.inputIds);
         renderCombo(outputCombo_, devices.output);
@@ -134,10 +134,11 @@ void AudioPage::draw(const StationState& state, Features changed) {
         inputMixerButton_->setVisible(devices.mixerButtonsVisible);
         outputMixerButton_->setVisible(devices.mixerButtonsVisible);
     }
-    if (changed.has(Feature::Recorder)) {
-        renderSlider(squelchSlider_, state.recorder.squelch);
-        setPanelText(squelchLabel_, state.recorder.squelchLabel);
-        showRecorderButton_->setVisible(state.recorder.open && !state.recorder.visible);
+    if (changed.has(feature<RecorderState>())) {
+        renderSlider(squelchSlider_, state.get<RecorderState>().squelch);
+        setPanelText(squelchLabel_, state.get<RecorderState>().squelchLabel);
+        showRecorderButton_->setVisible(state.get<RecorderState>().open &&
+                                        !state.get<RecorderState>().visible);
     }
 }
 

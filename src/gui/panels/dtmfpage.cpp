@@ -31,7 +31,7 @@ void follow(QListWidget* list, qint64 drop, const QStringList& rows) {
 } // namespace
 
 DtmfPage::DtmfPage(MainPresenter& presenter, QWidget* parent)
-    : Panel(presenter, {Feature::RadioLink, Feature::DtmfLog}, parent) {
+    : Panel(presenter, {feature<RadioLinkState>(), feature<DtmfLogState>()}, parent) {
     setObjectName(QStringLiteral("DtmfPage"));
     auto* frame = named<QGroupBox>("FrmDTMF");
     // The text takes the indicator's colour; the dark ground keeps green and
@@ -107,16 +107,16 @@ DtmfPage::DtmfPage(MainPresenter& presenter, QWidget* parent)
     addInputs({timesList_, digitsList_, decodingBox_, thresholdSlider_});
     connect(digitsList_, &QListWidget::currentRowChanged, this, [&presenter](int r) {
         if (r >= 0)
-            presenter.execute(cmd::ListDTMF_Click{r});
+            presenter.execute(cmd::ChooseDtmfDigitRow{r});
     });
     connect(timesList_, &QListWidget::currentRowChanged, this, [&presenter](int r) {
         if (r >= 0)
-            presenter.execute(cmd::ListHDTMF_Click{r});
+            presenter.execute(cmd::ChooseDtmfTimeRow{r});
     });
     connect(decodingBox_, &QCheckBox::clicked, this,
-            [&presenter](bool on) { presenter.execute(cmd::CheckDTMF_Click{on}); });
+            [&presenter](bool on) { presenter.execute(cmd::SetDtmfDecoding{on}); });
     connect(thresholdSlider_, &QSlider::valueChanged, this,
-            [&presenter](int value) { presenter.execute(cmd::SeuilDTMF2_Change{value}); });
+            [&presenter](int value) { presenter.execute(cmd::SetDtmfThreshold{value}); });
 }
 
 void DtmfPage::drawLog(const DtmfLogState& log) {
@@ -140,10 +140,10 @@ void DtmfPage::drawLog(const DtmfLogState& log) {
     thresholdLabel_->setToolTip(log.threshold.toolTip);
 }
 
-void DtmfPage::draw(const StationState& state, Features changed) {
-    if (changed.has(Feature::DtmfLog))
-        drawLog(state.dtmf);
-    if (const QColor ptt = toQColor(indicatorColour(state.radio.keyed));
+void DtmfPage::draw(const StateView& state, Features changed) {
+    if (changed.has(feature<DtmfLogState>()))
+        drawLog(state.get<DtmfLogState>());
+    if (const QColor ptt = toQColor(indicatorColour(state.get<RadioLinkState>().keyed));
         pttLabel_->palette().color(QPalette::WindowText) != ptt) {
         QPalette pal = pttLabel_->palette();
         pal.setColor(QPalette::WindowText, ptt);

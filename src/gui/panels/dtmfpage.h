@@ -20,7 +20,7 @@ public:
     explicit DtmfPage(MainPresenter& presenter, QWidget* parent = nullptr);
 
 protected:
-    void draw(const StationState& state, Features changed) override;
+    void draw(const StateView& state, Features changed) override;
 
 private:
     QLabel* pttLabel_ = nullptr;

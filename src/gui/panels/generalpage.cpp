@@ -26,7 +26,8 @@ const QColor kTestButtonHeld(0x00, 0xFF, 0x00);
 } // namespace
 
 GeneralPage::GeneralPage(MainPresenter& presenter, QWidget* parent)
-    : Panel(presenter, {Feature::RadioLink, Feature::Cycle, Feature::Options}, parent) {
+    : Panel(presenter, {feature<RadioLinkState>(), feature<CycleState>(), feature<OptionsState>()},
+            parent) {
     setObjectName(QStringLiteral("GeneralPage"));
 
     frame_ = named<QGroupBox>("FrmGeneral", QStringLiteral("Options :"));
@@ -80,38 +81,38 @@ GeneralPage::GeneralPage(MainPresenter& presenter, QWidget* parent)
     // never sees the mouse come up: the application's own events tell.
     qApp->installEventFilter(this);
     connect(serialKeyingOption_, &QRadioButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::OptPORTCOM_Click{}); });
+            [&presenter] { presenter.execute(cmd::KeyBySerialPort{}); });
     connect(voxKeyingOption_, &QRadioButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::OptVOX_Click{}); });
+            [&presenter] { presenter.execute(cmd::KeyByVox{}); });
     connect(pttLineCombo_, &QComboBox::activated, this,
-            [&presenter](int index) { presenter.execute(cmd::ComboModeCOMPTT_Change{index}); });
+            [&presenter](int index) { presenter.execute(cmd::ChoosePttLine{index}); });
     connect(portCombo_, &QComboBox::activated, this, [&presenter, combo = portCombo_](int index) {
-        presenter.execute(cmd::PortComList_Change{combo->itemText(index)});
+        presenter.execute(cmd::ChoosePort{combo->itemText(index)});
     });
     connect(searchPortsButton_, &ImageButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::IMGActualiser_Click{}); });
+            [&presenter] { presenter.execute(cmd::RefreshPorts{}); });
     // The transmitter is keyed for as long as the button is held.
     connect(testButton_, &QPushButton::pressed, this,
-            [&presenter] { presenter.execute(cmd::CMDTest_MouseDown{}); });
+            [&presenter] { presenter.execute(cmd::PressTest{}); });
     connect(testButton_, &QPushButton::released, this,
-            [&presenter] { presenter.execute(cmd::CMDTest_MouseUp{}); });
+            [&presenter] { presenter.execute(cmd::ReleaseTest{}); });
     connect(pttLockButton_, &ImageButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::PTTLock_Click{}); });
+            [&presenter] { presenter.execute(cmd::TogglePttLock{}); });
     connect(pttLeadBox_, &QSpinBox::valueChanged, this,
-            [&presenter](int ms) { presenter.execute(cmd::DelaiPTT_Change{ms}); });
+            [&presenter](int ms) { presenter.execute(cmd::SetPttLead{ms}); });
     connect(pttTailBox_, &QSpinBox::valueChanged, this,
-            [&presenter](int ms) { presenter.execute(cmd::MaintienPTT_Change{ms}); });
-    connect(transmitLimitBox_, &QSpinBox::valueChanged, this, [&presenter](int seconds) {
-        presenter.execute(cmd::DureeMaxEmission_Change{seconds});
-    });
+            [&presenter](int ms) { presenter.execute(cmd::SetPttTail{ms}); });
+    connect(transmitLimitBox_, &QSpinBox::valueChanged, this,
+            [&presenter](int seconds) { presenter.execute(cmd::SetTransmitLimit{seconds}); });
     connect(carrierDetectBox_, &QCheckBox::clicked, this,
-            [&presenter](bool checked) { presenter.execute(cmd::ChkCOR_Click{checked}); });
+            [&presenter](bool checked) { presenter.execute(cmd::SetCarrierDetect{checked}); });
     connect(carrierLineCombo_, &QComboBox::activated, this,
-            [&presenter](int index) { presenter.execute(cmd::ComboModeCOMCOR_Change{index}); });
+            [&presenter](int index) { presenter.execute(cmd::ChooseCarrierLine{index}); });
     connect(stopSearchButton_, &ImageButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::ImgChercheCom_Click{}); });
-    connect(recordBox_, &QCheckBox::clicked, this,
-            [&presenter](bool checked) { presenter.execute(cmd::chkRec_Click{checked}); });
+            [&presenter] { presenter.execute(cmd::SearchPorts{}); });
+    connect(recordBox_, &QCheckBox::clicked, this, [&presenter](bool checked) {
+        presenter.execute(cmd::SetRecordBetweenSendings{checked});
+    });
 }
 
 void GeneralPage::buildSerialPanel() {
@@ -226,25 +227,25 @@ void GeneralPage::buildPortSearchPanel() {
     portSearchPanel_->setLayout(l);
 }
 
-void GeneralPage::draw(const StationState& state, Features changed) {
-    if (changed.hasAny({Feature::RadioLink, Feature::Cycle}))
+void GeneralPage::draw(const StateView& state, Features changed) {
+    if (changed.hasAny({feature<RadioLinkState>(), feature<CycleState>()}))
         drawKeying(state);
-    if (changed.hasAny({Feature::Cycle, Feature::Options})) {
-        recordingFrame_->setEnabled(!state.cycle.running);
-        recordBox_->setChecked(state.options.recordBetweenSendings);
+    if (changed.hasAny({feature<CycleState>(), feature<OptionsState>()})) {
+        recordingFrame_->setEnabled(!state.get<CycleState>().running);
+        recordBox_->setChecked(state.get<OptionsState>().recordBetweenSendings);
     }
 }
 
-void GeneralPage::drawKeying(const StationState& state) {
-    const RadioLinkState& radio = state.radio;
+void GeneralPage::drawKeying(const StateView& state) {
+    const RadioLinkState& radio = state.get<RadioLinkState>();
     // The keying choice is locked with the serial panel while a cycle runs:
     // turning to VOX in the middle of a sending would leave the line keyed.
-    serialKeyingOption_->setEnabled(!state.cycle.running);
-    voxKeyingOption_->setEnabled(!state.cycle.running);
+    serialKeyingOption_->setEnabled(!state.get<CycleState>().running);
+    voxKeyingOption_->setEnabled(!state.get<CycleState>().running);
     serialKeyingOption_->setChecked(radio.serialKeying);
     voxKeyingOption_->setChecked(radio.voxKeying());
     serialPanel_->setVisible(radio.portPanelVisible);
-    serialPanel_->setEnabled(!state.cycle.running);
+    serialPanel_->setEnabled(!state.get<CycleState>().running);
     voxPanel_->setVisible(radio.voxPanelVisible);
     portSearchPanel_->setVisible(radio.searchPanelVisible);
 
@@ -287,8 +288,9 @@ bool GeneralPage::eventFilter(QObject* watched, QEvent* event) {
     // cannot see (disabled, or let go while it was) is passed on here.
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-        presenter_.state().radio.testHeld && !testButton_->isDown() && !DrawingScope::active())
-        presenter_.execute(cmd::CMDTest_MouseUp{});
+        presenter_.state<RadioLinkState>().testHeld && !testButton_->isDown() &&
+        !DrawingScope::active())
+        presenter_.execute(cmd::ReleaseTest{});
     return Panel::eventFilter(watched, event);
 }
 

@@ -26,13 +26,13 @@ public:
     explicit GeneralPage(MainPresenter& presenter, QWidget* parent = nullptr);
 
 protected:
-    void draw(const StationState& state, Features changed) override;
+    void draw(const StateView& state, Features changed) override;
 
 private:
     void buildSerialPanel();
     void buildVoxPanel();
     void buildPortSearchPanel();
-    void drawKeying(const StationState& state);
+    void drawKeying(const StateView& state);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QGroupBox* frame_ = nullptr;

@@ -10,7 +10,7 @@
 namespace ondrix {
 
 LoadingPanel::LoadingPanel(MainPresenter& presenter, QWidget* parent)
-    : Panel(presenter, {Feature::Shell}, parent) {
+    : Panel(presenter, {feature<ShellState>()}, parent) {
     setObjectName(QStringLiteral("LoadingPanel"));
     auto* frame = named<QFrame>("FrmChargement");
     frame->setAutoFillBackground(true);
@@ -37,8 +37,8 @@ LoadingPanel::LoadingPanel(MainPresenter& presenter, QWidget* parent)
     hide();
 }
 
-void LoadingPanel::draw(const StationState& state, Features) {
-    const ShellState& shell = state.shell;
+void LoadingPanel::draw(const StateView& state, Features) {
+    const ShellState& shell = state.get<ShellState>();
     // Shown over everything, the controls made since included.
     if (shell.loadingVisible && isHidden())
         raise();

@@ -15,7 +15,7 @@ public:
     explicit LoadingPanel(MainPresenter& presenter, QWidget* parent = nullptr);
 
 protected:
-    void draw(const StationState& state, Features changed) override;
+    void draw(const StateView& state, Features changed) override;
 
 private:
     QLabel* captionLabel_ = nullptr;

@@ -19,7 +19,8 @@
 namespace ondrix {
 
 MessagePanel::MessagePanel(MainPresenter& presenter, QWidget* parent)
-    : Panel(presenter, {Feature::Cycle, Feature::FileMessage, Feature::Speech}, parent) {
+    : Panel(presenter, {feature<CycleState>(), feature<FileMessageState>(), feature<SpeechState>()},
+            parent) {
     setObjectName(QStringLiteral("MessagePanel"));
 
     fileTab_ = named<ClickableLabel>("TabS11", QStringLiteral("Fichier WAV/MP3"));
@@ -187,77 +188,75 @@ void MessagePanel::connectInputs(MainPresenter& presenter) {
                problemSolvedButton_});
 
     connect(fileTab_, &ClickableLabel::clicked, this,
-            [&presenter] { presenter.execute(cmd::TabS11_Click{}); });
+            [&presenter] { presenter.execute(cmd::ChooseFileMode{}); });
     connect(speechTab_, &ClickableLabel::clicked, this,
-            [&presenter] { presenter.execute(cmd::TabS12_Click{}); });
+            [&presenter] { presenter.execute(cmd::ChooseSpeechMode{}); });
     connect(openFileButton_, &QPushButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::CMDOuvrir_Click{}); });
+            [&presenter] { presenter.execute(cmd::OpenMessageFile{}); });
     connect(recentFilesCombo_, &QComboBox::activated, this,
-            [&presenter](int index) { presenter.execute(cmd::ComboFichierRecent_Change{index}); });
+            [&presenter](int index) { presenter.execute(cmd::ChooseRecentFile{index}); });
 
     // The message box. Its focus changes go through eventFilter.
     MessageEdit* message = messageEdit_;
-    connect(message, &QPlainTextEdit::textChanged, this, [&presenter, message] {
-        presenter.execute(cmd::TxtSynthese_Change{message->toPlainText()});
-    });
+    connect(message, &QPlainTextEdit::textChanged, this,
+            [&presenter, message] { presenter.execute(cmd::EditMessage{message->toPlainText()}); });
     connect(message, &MessageEdit::clickedAt, this,
-            [&presenter](int caret) { presenter.execute(cmd::TxtSynthese_Click{caret}); });
+            [&presenter](int caret) { presenter.execute(cmd::ClickMessage{caret}); });
     connect(message, &MessageEdit::doubleClicked, this, [&presenter](int start, int length) {
-        presenter.execute(cmd::TxtSynthese_DblClick{start, length});
+        presenter.execute(cmd::DoubleClickMessage{start, length});
     });
     connect(message, &MessageEdit::enterPressed, this, [&presenter](int start, int length) {
-        presenter.execute(cmd::TxtSynthese_Enter{start, length});
+        presenter.execute(cmd::BreakMessageLine{start, length});
     });
     connect(message, &MessageEdit::selectAllPressed, this,
-            [&presenter] { presenter.execute(cmd::TxtSynthese_SelectAll{}); });
+            [&presenter] { presenter.execute(cmd::SelectAllMessage{}); });
     connect(message, &MessageEdit::caretMoved, this,
-            [&presenter](int caret) { presenter.execute(cmd::TxtSynthese_CaretMoved{caret}); });
+            [&presenter](int caret) { presenter.execute(cmd::MoveMessageCaret{caret}); });
     connect(tagCombo_, &QComboBox::activated, this,
-            [&presenter](int index) { presenter.execute(cmd::ComboOndrixTexte_Change{index}); });
+            [&presenter](int index) { presenter.execute(cmd::ChooseTag{index}); });
     connect(addTagButton_, &QPushButton::clicked, this, [&presenter, message] {
-        presenter.execute(
-            cmd::CmdAjoutOndrix_Click{message->selectionStart(), message->selectionLength()});
+        presenter.execute(cmd::InsertTag{message->selectionStart(), message->selectionLength()});
     });
     connect(readWeatherBox_, &QCheckBox::clicked, this,
-            [&presenter](bool checked) { presenter.execute(cmd::ChkLireMeteo_Click{checked}); });
+            [&presenter](bool checked) { presenter.execute(cmd::SetReadWeather{checked}); });
 
     // Voices.
     connect(voiceList_, &QListWidget::currentRowChanged, this,
-            [&presenter](int index) { presenter.execute(cmd::ListVoix_Click{index}); });
+            [&presenter](int index) { presenter.execute(cmd::ChooseVoice{index}); });
     connect(voiceList_, &QListWidget::itemDoubleClicked, this,
-            [&presenter] { presenter.execute(cmd::ListVoix_DblClick{}); });
+            [&presenter] { presenter.execute(cmd::TryVoice{}); });
     connect(voiceNameLabel_, &CaptionLabel::clicked, this,
-            [&presenter] { presenter.execute(cmd::LblNomVoix_Click{}); });
+            [&presenter] { presenter.execute(cmd::ToggleVoiceList{}); });
     connect(voiceCaption_, &CaptionLabel::clicked, this,
-            [&presenter] { presenter.execute(cmd::LblNomVoix_Click{}); });
+            [&presenter] { presenter.execute(cmd::ToggleVoiceList{}); });
     connect(speedCaption_, &CaptionLabel::clicked, speedSlider_,
             [slider = speedSlider_] { slider->setFocus(Qt::OtherFocusReason); });
     connect(updateVoicesButton_, &QPushButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::ChargerVoix{}); });
+            [&presenter] { presenter.execute(cmd::ReloadVoices{}); });
     connect(speedSlider_, &QSlider::valueChanged, this,
-            [&presenter](int value) { presenter.execute(cmd::SliderVoixSpeed_Change{value}); });
+            [&presenter](int value) { presenter.execute(cmd::SetVoiceSpeed{value}); });
     connect(howToSolveButton_, &QPushButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::CmdResoudreProb_Click{}); });
+            [&presenter] { presenter.execute(cmd::RepairSpeech{}); });
     connect(problemSolvedButton_, &QPushButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::CmdProbOK_Click{}); });
+            [&presenter] { presenter.execute(cmd::DismissSpeechProblem{}); });
 }
 
-void MessagePanel::draw(const StationState& state, Features changed) {
-    const CycleState& cycle = state.cycle;
+void MessagePanel::draw(const StateView& state, Features changed) {
+    const CycleState& cycle = state.get<CycleState>();
     fileTab_->setBackground(toQColor(tabColour(cycle.mode == MessageMode::File)));
     speechTab_->setBackground(toQColor(tabColour(cycle.mode == MessageMode::Speech)));
-    speechTab_->setEnabled(state.speech.tabEnabled);
+    speechTab_->setEnabled(state.get<SpeechState>().tabEnabled);
     fileFrame_->setVisible(cycle.fileFrameVisible);
     fileFrame_->setEnabled(!cycle.running);
     speechFrame_->setVisible(cycle.speechFrameVisible);
     speechFrame_->setEnabled(!cycle.running);
     speechProblemFrame_->setVisible(cycle.speechProblemFrameVisible);
-    renderCombo(recentFilesCombo_, state.file.recentFiles);
-    durationLabel_->setText(state.file.durationLabel);
+    renderCombo(recentFilesCombo_, state.get<FileMessageState>().recentFiles);
+    durationLabel_->setText(state.get<FileMessageState>().durationLabel);
 
-    if (!changed.has(Feature::Speech))
+    if (!changed.has(feature<SpeechState>()))
         return;
-    const SpeechState& speech = state.speech;
+    const SpeechState& speech = state.get<SpeechState>();
     if (messageEdit_->toPlainText() != speech.text)
         messageEdit_->setPlainText(speech.text);
     messageEdit_->setEnabled(speech.textEnabled);
@@ -286,9 +285,9 @@ bool MessagePanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == messageEdit_) {
         MainPresenter& presenter = presenter_;
         if (event->type() == QEvent::FocusIn && operatorFocusChange(event))
-            reportFocus([&presenter] { presenter.execute(cmd::TxtSynthese_GotFocus{}); });
+            reportFocus([&presenter] { presenter.execute(cmd::MessageFocused{}); });
         else if (event->type() == QEvent::FocusOut && operatorFocusChange(event))
-            reportFocus([&presenter] { presenter.execute(cmd::TxtSynthese_LostFocus{}); });
+            reportFocus([&presenter] { presenter.execute(cmd::MessageUnfocused{}); });
     }
     return Panel::eventFilter(watched, event);
 }

@@ -30,7 +30,7 @@ public:
     void finishRender() override;
 
 protected:
-    void draw(const StationState& state, Features changed) override;
+    void draw(const StateView& state, Features changed) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -36,7 +36,7 @@ QChar typedChar(const QKeyEvent* key) {
 } // namespace
 
 OperatorPage::OperatorPage(MainPresenter& presenter, QWidget* parent)
-    : Panel(presenter, {Feature::OperatorDetails}, parent) {
+    : Panel(presenter, {feature<OperatorDetailsState>()}, parent) {
     setObjectName(QStringLiteral("OperatorPage"));
     static constexpr std::array<const char*, Params::kOmCount> kFieldNames{
         "ParamOM0", "ParamOM1", "ParamOM2", "ParamOM3", "ParamOM4"};
@@ -84,14 +84,14 @@ OperatorPage::OperatorPage(MainPresenter& presenter, QWidget* parent)
     for (size_t i = 0; i < fields_.size(); ++i) {
         const int field = static_cast<int>(i);
         connect(fields_[i], &QLineEdit::textEdited, this, [&presenter, field](const QString& text) {
-            presenter.execute(cmd::OperatorField_Change{field, text});
+            presenter.execute(cmd::EditOperatorField{field, text});
         });
     }
 }
 
-void OperatorPage::draw(const StationState& state, Features) {
+void OperatorPage::draw(const StateView& state, Features) {
     for (size_t i = 0; i < fields_.size(); ++i)
-        renderLineEdit(fields_[i], state.operatorDetails.fields[i]);
+        renderLineEdit(fields_[i], state.get<OperatorDetailsState>().fields[i]);
 }
 
 bool OperatorPage::eventFilter(QObject* watched, QEvent* event) {
@@ -104,19 +104,19 @@ bool OperatorPage::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
         // Before the field takes the key: the presenter may empty the QTH first.
         if (const QChar ch = typedChar(static_cast<QKeyEvent*>(event)); !ch.isNull())
-            presenter.execute(cmd::OperatorField_KeyPress{field, ch});
+            presenter.execute(cmd::TypeInOperatorField{field, ch});
         break;
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            presenter.execute(cmd::OperatorField_Click{field});
+            presenter.execute(cmd::ClickOperatorField{field});
         break;
     case QEvent::FocusIn:
         if (operatorFocusChange(event))
-            reportFocus([&presenter] { presenter.execute(cmd::TextField_GotFocus{}); });
+            reportFocus([&presenter] { presenter.execute(cmd::TextFieldFocused{}); });
         break;
     case QEvent::FocusOut:
         if (operatorFocusChange(event))
-            reportFocus([&presenter] { presenter.execute(cmd::TextField_LostFocus{}); });
+            reportFocus([&presenter] { presenter.execute(cmd::TextFieldUnfocused{}); });
         break;
     default:
         break;

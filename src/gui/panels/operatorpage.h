@@ -18,7 +18,7 @@ public:
     explicit OperatorPage(MainPresenter& presenter, QWidget* parent = nullptr);
 
 protected:
-    void draw(const StationState& state, Features changed) override;
+    void draw(const StateView& state, Features changed) override;
     // Keys, clicks and focus changes reach the presenter ahead of the field.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

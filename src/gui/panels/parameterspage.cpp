@@ -15,7 +15,8 @@
 namespace ondrix {
 
 ParametersPage::ParametersPage(MainPresenter& presenter, QWidget* parent)
-    : Panel(presenter, {Feature::Cycle, Feature::Options, Feature::Shell}, parent) {
+    : Panel(presenter, {feature<CycleState>(), feature<OptionsState>(), feature<ShellState>()},
+            parent) {
     setObjectName(QStringLiteral("ParametersPage"));
 
     auto* frame = named<QGroupBox>("FrmParametre");
@@ -69,34 +70,31 @@ ParametersPage::ParametersPage(MainPresenter& presenter, QWidget* parent)
     setLayout(l);
 
     addInputs({tickIntervalEdit_, longestPeriodEdit_, priorityCombo_, severalCopiesBox_});
-    connect(tickIntervalEdit_, &QLineEdit::textEdited, this, [&presenter](const QString& text) {
-        presenter.execute(cmd::TxtInterval_Change{text});
-    });
-    connect(tickIntervalEdit_, &QLineEdit::returnPressed, this, [&presenter] {
-        constexpr int kEnter = 13;
-        presenter.execute(cmd::TxtInterval_KeyDown{kEnter});
-    });
+    connect(tickIntervalEdit_, &QLineEdit::textEdited, this,
+            [&presenter](const QString& text) { presenter.execute(cmd::EditTickInterval{text}); });
+    connect(tickIntervalEdit_, &QLineEdit::returnPressed, this,
+            [&presenter] { presenter.execute(cmd::ApplyTickInterval{}); });
     connect(longestPeriodEdit_, &QLineEdit::textEdited, this,
-            [&presenter](const QString& text) { presenter.execute(cmd::TxtTpsMax_Change{text}); });
+            [&presenter](const QString& text) { presenter.execute(cmd::EditLongestPeriod{text}); });
     connect(priorityCombo_, &QComboBox::activated, this,
-            [&presenter](int index) { presenter.execute(cmd::ComboPriorite_Change{index}); });
+            [&presenter](int index) { presenter.execute(cmd::SetPriority{index}); });
     connect(severalCopiesBox_, &QCheckBox::clicked, this,
-            [&presenter](bool checked) { presenter.execute(cmd::ChkInstance_Click{checked}); });
+            [&presenter](bool checked) { presenter.execute(cmd::AllowSeveralCopies{checked}); });
 }
 
-void ParametersPage::draw(const StationState& state, Features changed) {
-    if (changed.hasAny({Feature::Cycle, Feature::Options})) {
-        renderLineEdit(tickIntervalEdit_, state.cycle.tickIntervalText);
-        renderLineEdit(longestPeriodEdit_, state.cycle.longestPeriodText);
-        priorityCombo_->setCurrentIndex(state.options.priorityIndex);
-        priorityRefusal_->setText(state.options.priorityRefusal);
-        priorityRefusal_->setVisible(!state.options.priorityRefusal.isEmpty());
-        folderLabel_->setText(QStringLiteral("Dossier : ") + state.options.appDirText);
-        folderLabel_->setToolTip(state.options.appDirText);
+void ParametersPage::draw(const StateView& state, Features changed) {
+    if (changed.hasAny({feature<CycleState>(), feature<OptionsState>()})) {
+        renderLineEdit(tickIntervalEdit_, state.get<CycleState>().tickIntervalText);
+        renderLineEdit(longestPeriodEdit_, state.get<CycleState>().longestPeriodText);
+        priorityCombo_->setCurrentIndex(state.get<OptionsState>().priorityIndex);
+        priorityRefusal_->setText(state.get<OptionsState>().priorityRefusal);
+        priorityRefusal_->setVisible(!state.get<OptionsState>().priorityRefusal.isEmpty());
+        folderLabel_->setText(QStringLiteral("Dossier : ") + state.get<OptionsState>().appDirText);
+        folderLabel_->setToolTip(state.get<OptionsState>().appDirText);
     }
-    if (changed.hasAny({Feature::Shell, Feature::Options})) {
-        versionLabel_->setText(state.shell.versionLabel);
-        severalCopiesBox_->setChecked(state.options.allowSeveralCopies);
+    if (changed.hasAny({feature<ShellState>(), feature<OptionsState>()})) {
+        versionLabel_->setText(state.get<ShellState>().versionLabel);
+        severalCopiesBox_->setChecked(state.get<OptionsState>().allowSeveralCopies);
     }
 }
 

@@ -23,7 +23,7 @@ public:
     TimeWindowsPanel* timeWindows() const { return timeWindows_; }
 
 protected:
-    void draw(const StationState& state, Features changed) override;
+    void draw(const StateView& state, Features changed) override;
 
 private:
     QLineEdit* tickIntervalEdit_ = nullptr;

@@ -13,7 +13,9 @@
 namespace ondrix {
 
 PeriodPanel::PeriodPanel(MainPresenter& presenter, QWidget* parent)
-    : Panel(presenter, {Feature::Cycle, Feature::Countdown, Feature::FileMessage, Feature::Speech},
+    : Panel(presenter,
+            {feature<CycleState>(), feature<CycleCountdown>(), feature<FileMessageState>(),
+             feature<SpeechState>()},
             parent) {
     setObjectName(QStringLiteral("PeriodPanel"));
 
@@ -74,43 +76,43 @@ PeriodPanel::PeriodPanel(MainPresenter& presenter, QWidget* parent)
 
     addInputs({periodSlider_, fileVolumeSlider_, voiceVolumeSlider_, muteBox_});
     connect(periodSlider_, &QSlider::valueChanged, this,
-            [&presenter](int value) { presenter.execute(cmd::SliderLireTemps_Change{value}); });
+            [&presenter](int value) { presenter.execute(cmd::SetPeriod{value}); });
     connect(fileVolumeSlider_, &QSlider::valueChanged, this,
-            [&presenter](int value) { presenter.execute(cmd::SliderVolWMP_Change{value}); });
+            [&presenter](int value) { presenter.execute(cmd::SetFileVolume{value}); });
     connect(voiceVolumeSlider_, &QSlider::valueChanged, this,
-            [&presenter](int value) { presenter.execute(cmd::SliderVolVoix_Change{value}); });
+            [&presenter](int value) { presenter.execute(cmd::SetVoiceVolume{value}); });
     connect(muteBox_, &QCheckBox::clicked, this,
-            [&presenter](bool checked) { presenter.execute(cmd::CHKMute_Click{checked}); });
+            [&presenter](bool checked) { presenter.execute(cmd::SetMute{checked}); });
 }
 
-void PeriodPanel::draw(const StationState& state, Features changed) {
-    const CycleState& cycle = state.cycle;
-    if (changed.has(Feature::Cycle)) {
+void PeriodPanel::draw(const StateView& state, Features changed) {
+    const CycleState& cycle = state.get<CycleState>();
+    if (changed.has(feature<CycleState>())) {
         renderSlider(periodSlider_, cycle.periodSlider);
         periodLabel_->setText(cycle.periodLabel);
     }
-    if (changed.has(Feature::Countdown)) {
+    if (changed.has(feature<CycleCountdown>())) {
         renderProgress(periodProgress_, cycle.periodBar);
         timeLeftLabel_->setText(cycle.timeLeftLabel);
         filePositionLabel_->setText(cycle.filePositionLabel);
         periodBar_->setShapes(cycle.barTotal, cycle.barMessage, cycle.barCover);
     }
-    if (changed.hasAny({Feature::FileMessage, Feature::Speech})) {
+    if (changed.hasAny({feature<FileMessageState>(), feature<SpeechState>()})) {
         // The one in use is shown.
-        renderSlider(fileVolumeSlider_, state.file.volumeSlider);
-        renderSlider(voiceVolumeSlider_, state.speech.volumeSlider);
-        const bool voiceShown =
-            state.speech.volumeSlider.enabled && !state.file.volumeSlider.enabled;
+        renderSlider(fileVolumeSlider_, state.get<FileMessageState>().volumeSlider);
+        renderSlider(voiceVolumeSlider_, state.get<SpeechState>().volumeSlider);
+        const bool voiceShown = state.get<SpeechState>().volumeSlider.enabled &&
+                                !state.get<FileMessageState>().volumeSlider.enabled;
         fileVolumeSlider_->setVisible(!voiceShown);
         voiceVolumeSlider_->setVisible(voiceShown);
-        volumeLabel_->setText(state.file.volumeLabel);
-        muteBox_->setChecked(state.file.mute);
+        volumeLabel_->setText(state.get<FileMessageState>().volumeLabel);
+        muteBox_->setChecked(state.get<FileMessageState>().mute);
     }
 }
 
 bool PeriodPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == periodSlider_ && event->type() == QEvent::MouseMove)
-        presenter_.execute(cmd::SliderLireTemps_MouseMove{});
+        presenter_.execute(cmd::PointAtPeriod{});
     return Panel::eventFilter(watched, event);
 }
 

@@ -19,7 +19,7 @@ public:
     explicit PeriodPanel(MainPresenter& presenter, QWidget* parent = nullptr);
 
 protected:
-    void draw(const StationState& state, Features changed) override;
+    void draw(const StateView& state, Features changed) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

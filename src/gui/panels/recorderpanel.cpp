@@ -185,7 +185,7 @@ RecorderPanel::Placement RecorderPanel::placementForPlatform() {
 }
 
 RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement placement)
-    : Panel(presenter, {Feature::Recorder}, host), host_(host), placement_(placement) {
+    : Panel(presenter, {feature<RecorderState>()}, host), host_(host), placement_(placement) {
     setObjectName(QStringLiteral("RecorderPanel"));
     setWindowTitle(QStringLiteral("Enregistrement"));
     if (placement_ == Placement::Window)
@@ -343,38 +343,38 @@ RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement 
     addInputs({deviceCombo_, rateCombo_, stereoBox_, filterBox_, spectrumBox_, recordBox_, gainBar_,
                minSizeBar_, nameEdit_, filesList_, deleteButton_, mixerButton_, meter_});
     connect(deviceCombo_, &QComboBox::activated, this,
-            [&presenter](int index) { presenter.execute(cmd::RecorderDevice_Change{index}); });
+            [&presenter](int index) { presenter.execute(cmd::ChooseRecorderInput{index}); });
     connect(rateCombo_, &QComboBox::activated, this,
-            [&presenter](int index) { presenter.execute(cmd::RecorderRate_Change{index}); });
+            [&presenter](int index) { presenter.execute(cmd::ChooseRecordingRate{index}); });
     connect(stereoBox_, &QCheckBox::clicked, this,
-            [&presenter](bool checked) { presenter.execute(cmd::ChkStereo_Click{checked}); });
+            [&presenter](bool checked) { presenter.execute(cmd::SetStereo{checked}); });
     connect(filterBox_, &QCheckBox::clicked, this,
-            [&presenter](bool checked) { presenter.execute(cmd::ChkFiltre_Click{checked}); });
+            [&presenter](bool checked) { presenter.execute(cmd::SetFilter{checked}); });
     connect(spectrumBox_, &QCheckBox::clicked, this,
-            [&presenter](bool checked) { presenter.execute(cmd::ChkSpectre_Click{checked}); });
+            [&presenter](bool checked) { presenter.execute(cmd::SetSpectrum{checked}); });
     connect(recordBox_, &QCheckBox::clicked, this,
-            [&presenter](bool checked) { presenter.execute(cmd::ChkEnr_Click{checked}); });
+            [&presenter](bool checked) { presenter.execute(cmd::SetRecording{checked}); });
     connect(gainBar_, &QScrollBar::valueChanged, this,
-            [&presenter](int value) { presenter.execute(cmd::SliderGain_Change{value}); });
+            [&presenter](int value) { presenter.execute(cmd::SetGain{value}); });
     connect(minSizeBar_, &QScrollBar::valueChanged, this,
-            [&presenter](int value) { presenter.execute(cmd::SliderKO_Change{value}); });
+            [&presenter](int value) { presenter.execute(cmd::SetSmallFileSize{value}); });
     connect(nameEdit_, &QLineEdit::textEdited, this, [&presenter](const QString& text) {
-        presenter.execute(cmd::txtNomFichier_Change{text});
+        presenter.execute(cmd::SetFileNameTemplate{text});
     });
     connect(filesList_, &QListWidget::itemDoubleClicked, this,
             [&presenter, list = filesList_](QListWidgetItem* item) {
-                presenter.execute(cmd::File1_DblClick{list->row(item)});
+                presenter.execute(cmd::OpenRecording{list->row(item)});
             });
     connect(filesList_, &QListWidget::itemClicked, this,
             [&presenter, list = filesList_](QListWidgetItem* item) {
-                presenter.execute(cmd::File1_Click{list->row(item)});
+                presenter.execute(cmd::SelectRecording{list->row(item)});
             });
     connect(deleteButton_, &QPushButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::CMDSuppr_Click{}); });
+            [&presenter] { presenter.execute(cmd::DeleteRecording{}); });
     connect(mixerButton_, &QPushButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::RecorderMixer_Click{}); });
+            [&presenter] { presenter.execute(cmd::OpenRecordingMixer{}); });
     connect(meter_, &LevelMeter::clicked, this,
-            [&presenter] { presenter.execute(cmd::RecorderMeter_Click{}); });
+            [&presenter] { presenter.execute(cmd::ClearSaturation{}); });
     filesList_->installEventFilter(this);
     filesList_->viewport()->installEventFilter(this);
 
@@ -417,7 +417,7 @@ QWidget* RecorderPanel::buildTitleBar() {
     closeButton->setFocusPolicy(Qt::NoFocus);
     MainPresenter& presenter = presenter_;
     connect(closeButton, &QToolButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::RecorderClose_Click{}); });
+            [&presenter] { presenter.execute(cmd::CloseRecorder{}); });
     addInputs({closeButton});
     auto* r = row();
     r->setContentsMargins(8, 1, 2, 1);
@@ -428,8 +428,8 @@ QWidget* RecorderPanel::buildTitleBar() {
     return titleBar;
 }
 
-void RecorderPanel::draw(const StationState& state, Features) {
-    const RecorderState& r = state.recorder;
+void RecorderPanel::draw(const StateView& state, Features) {
+    const RecorderState& r = state.get<RecorderState>();
     renderCombo(deviceCombo_, r.device);
     renderCombo(rateCombo_, r.rate);
     stereoBox_->setChecked(r.stereo);
@@ -530,7 +530,7 @@ bool RecorderPanel::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == filesList_ && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-            presenter_.execute(cmd::File1_KeyDown{kDeleteKeyCode});
+            presenter_.execute(cmd::DeleteRecordingFromList{});
             return true;
         }
     } else if (watched == filesList_->viewport()) {
@@ -539,7 +539,7 @@ bool RecorderPanel::eventFilter(QObject* watched, QEvent* event) {
             const int rowUnder = filesList_->indexAt(move->position().toPoint()).row();
             if (rowUnder != hoverRow_) {
                 hoverRow_ = rowUnder;
-                presenter_.execute(cmd::File1_MouseMove{});
+                presenter_.execute(cmd::PointAtRecordings{});
             }
         } else if (event->type() == QEvent::Leave) {
             hoverRow_ = -2;
@@ -552,7 +552,7 @@ void RecorderPanel::closeEvent(QCloseEvent* event) {
     // Only the state hides the panel: asked as the close button is.
     event->ignore();
     if (placement_ == Placement::Window)
-        presenter_.execute(cmd::RecorderClose_Click{});
+        presenter_.execute(cmd::CloseRecorder{});
 }
 
 void RecorderPanel::paintEvent(QPaintEvent* event) {

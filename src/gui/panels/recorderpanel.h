@@ -86,7 +86,7 @@ public:
     WaterfallView* waterfallView() const { return waterfall_; }
 
 protected:
-    void draw(const StationState& state, Features changed) override;
+    void draw(const StateView& state, Features changed) override;
     void finishRender() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The window manager's close: the operator's close button.

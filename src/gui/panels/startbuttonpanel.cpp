@@ -9,7 +9,7 @@
 namespace ondrix {
 
 StartButtonPanel::StartButtonPanel(MainPresenter& presenter, QWidget* parent)
-    : Panel(presenter, {Feature::Cycle}, parent) {
+    : Panel(presenter, {feature<CycleState>()}, parent) {
     setObjectName(QStringLiteral("StartButtonPanel"));
     startButton_ = named<QToolButton>("BTPlay");
     startButton_->setIconSize(QSize(40, 40));
@@ -20,16 +20,16 @@ StartButtonPanel::StartButtonPanel(MainPresenter& presenter, QWidget* parent)
 
     addInputs({startButton_});
     connect(startButton_, &QToolButton::clicked, this,
-            [&presenter] { presenter.execute(cmd::BTPlay_Click{}); });
+            [&presenter] { presenter.execute(cmd::ToggleCycle{}); });
 }
 
-void StartButtonPanel::draw(const StationState& state, Features) {
-    const QString image = playImageName(startButtonPicture(state.cycle));
+void StartButtonPanel::draw(const StateView& state, Features) {
+    const QString image = playImageName(startButtonPicture(state.get<CycleState>()));
     if (startButton_->property("image").toString() != image) {
-        startButton_->setIcon(playImageIcon(startButtonPicture(state.cycle)));
+        startButton_->setIcon(playImageIcon(startButtonPicture(state.get<CycleState>())));
         startButton_->setProperty("image", image);
     }
-    startButton_->setToolTip(startButtonToolTip(state.cycle));
+    startButton_->setToolTip(startButtonToolTip(state.get<CycleState>()));
 }
 
 } // namespace ondrix

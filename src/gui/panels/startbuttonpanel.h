@@ -14,7 +14,7 @@ public:
     explicit StartButtonPanel(MainPresenter& presenter, QWidget* parent = nullptr);
 
 protected:
-    void draw(const StationState& state, Features changed) override;
+    void draw(const StateView& state, Features changed) override;
 
 private:
     QToolButton* startButton_ = nullptr;

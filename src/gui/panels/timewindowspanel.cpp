@@ -18,7 +18,7 @@
 namespace ondrix {
 
 TimeWindowsPanel::TimeWindowsPanel(MainPresenter& presenter, QWidget* parent)
-    : Panel(presenter, {Feature::TimeWindows}, parent) {
+    : Panel(presenter, {feature<TimeWindowsState>()}, parent) {
     setObjectName(QStringLiteral("TimeWindows"));
     static constexpr std::array<const char*, TimeWindowsState::kWindows> kTabNames{
         "TabS31", "TabS32", "TabS33"};
@@ -91,22 +91,22 @@ TimeWindowsPanel::TimeWindowsPanel(MainPresenter& presenter, QWidget* parent)
     for (size_t w = 0; w < windowTabs_.size(); ++w) {
         const int window = static_cast<int>(w);
         connect(windowTabs_[w], &ClickableLabel::clicked, this,
-                [&presenter, window] { presenter.execute(cmd::TabS3_Click{window}); });
+                [&presenter, window] { presenter.execute(cmd::ShowTimeWindow{window}); });
         connect(windowBoxes_[w], &QCheckBox::clicked, this, [&presenter, window](bool checked) {
-            presenter.execute(cmd::ChkDecl_Click{window, checked});
+            presenter.execute(cmd::EnableTimeWindow{window, checked});
         });
     }
     for (size_t i = 0; i < timeFields_.size(); ++i) {
         const int field = static_cast<int>(i);
         connect(timeFields_[i], &QLineEdit::textEdited, this,
                 [&presenter, field](const QString& text) {
-                    presenter.execute(cmd::TimeField_Change{field, text});
+                    presenter.execute(cmd::EditTimeField{field, text});
                 });
     }
 }
 
-void TimeWindowsPanel::draw(const StationState& state, Features) {
-    const TimeWindowsState& windows = state.windows;
+void TimeWindowsPanel::draw(const StateView& state, Features) {
+    const TimeWindowsState& windows = state.get<TimeWindowsState>();
     clockLabel_->setText(windows.clockLabel);
     for (size_t w = 0; w < windowTabs_.size(); ++w) {
         windowTabs_[w]->setBackground(
@@ -149,10 +149,9 @@ bool TimeWindowsPanel::eventFilter(QObject* watched, QEvent* event) {
         const int field = static_cast<int>(time - timeFields_.begin());
         MainPresenter& presenter = presenter_;
         if (event->type() == QEvent::FocusIn && operatorFocusChange(event))
-            reportFocus([&presenter, field] { presenter.execute(cmd::TimeField_GotFocus{field}); });
+            reportFocus([&presenter, field] { presenter.execute(cmd::TimeFieldFocused{field}); });
         else if (event->type() == QEvent::FocusOut && operatorFocusChange(event))
-            reportFocus(
-                [&presenter, field] { presenter.execute(cmd::TimeField_LostFocus{field}); });
+            reportFocus([&presenter, field] { presenter.execute(cmd::TimeFieldUnfocused{field}); });
     }
     return Panel::eventFilter(watched, event);
 }
