@@ -6,6 +6,42 @@
 
 namespace ondrix {
 
+namespace {
+// The station is on the air: keyed, or a message sounding.
+class StationOnAir final : public audio::OnAirSource {
+public:
+    StationOnAir(const RadioLinkState& radio, const CycleState& cycle, const FilePlayer& player)
+        : radio_(radio), cycle_(cycle), player_(player) {}
+    bool onAir() const override { return radio_.keyed || cycle_.speaking || player_.isPlaying(); }
+
+private:
+    const RadioLinkState& radio_;
+    const CycleState& cycle_;
+    const FilePlayer& player_;
+};
+
+class BeaconChkRec final : public audio::RecordBetweenSendings {
+public:
+    explicit BeaconChkRec(Beacon& beacon) : beacon_(beacon) {}
+    void setRecordBetweenSendings(bool on) override { beacon_.chkRec_Click(on); }
+
+private:
+    Beacon& beacon_;
+};
+
+class DecoderFeed final : public audio::HeardBlockListener {
+public:
+    explicit DecoderFeed(DtmfReception& dtmf) : dtmf_(dtmf) {}
+    void heardBlock(std::span<const std::int16_t> block, int channels, int rate,
+                    bool heard) override {
+        dtmf_.feed(block, channels, rate, heard);
+    }
+
+private:
+    DtmfReception& dtmf_;
+};
+} // namespace
+
 MainPresenter::MainPresenter(Services services, QObject* parent)
     : QObject(parent), dialogs_(services.dialogs, events_), services_(services),
       soundDevices_(
@@ -56,16 +92,13 @@ MainPresenter::MainPresenter(Services services, QObject* parent)
         update([&] { beacon_.speechFailed(failure, error); });
     };
     services_.player.onOutputFailed = [this] { update([this] { beacon_.playerOutputFailed(); }); };
-    // The recorder hears the station's own signal while it sends.
-    recorder_.sending = [this] {
-        return state_.radio.keyed || state_.cycle.speaking || services_.player.isPlaying();
-    };
-    recorder_.setChkRec = [this](bool on) { beacon_.chkRec_Click(on); };
+    // The recorder hears the station's own signal while it sends. Digits are
+    // decoded from what the capture hears; decoding keeps the capture
+    // running, the recorder's panel open or not.
+    recorder_.link(Recorder::Links{
+        std::make_unique<StationOnAir>(state_.radio, state_.cycle, services_.player),
+        std::make_unique<BeaconChkRec>(beacon_), std::make_unique<DecoderFeed>(dtmf_)});
     soundDevices_.onInputChosen = [this] { recorder_.inputChosen(); };
-    // Digits are decoded from what the capture hears; decoding keeps the
-    // capture running, the recorder's panel open or not.
-    recorder_.blockHook = [this](std::span<const std::int16_t> block, int channels, int rate,
-                                 bool heard) { dtmf_.feed(block, channels, rate, heard); };
     dtmf_.wantCapture = [this](bool on) { recorder_.setDecoding(on); };
     if (services.devices) {
         services.devices->onChanged = [this] {
