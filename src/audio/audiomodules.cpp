@@ -2,6 +2,43 @@
 
 namespace ondrix {
 
+namespace {
+// The recorder hears the station's own signal while it sends.
+class StationOnAir : public audio::OnAirSource {
+public:
+    explicit StationOnAir(const OnAir& board) : board_(board) {}
+    bool onAir() const override { return board_.onAir(); }
+
+private:
+    const OnAir& board_;
+};
+
+// Ports of features connected after this one: looked up when used.
+class BeaconChkRec : public audio::RecordBetweenSendings {
+public:
+    explicit BeaconChkRec(const Links& links) : links_(links) {}
+    void setRecordBetweenSendings(bool on) override {
+        links_.get<audio::RecordBetweenSendings>().setRecordBetweenSendings(on);
+    }
+
+private:
+    const Links& links_;
+};
+
+class DecoderFeed : public audio::HeardBlockListener {
+public:
+    explicit DecoderFeed(const Links& links) : links_(links) {}
+    void heardBlock(std::span<const std::int16_t> block, int channels, int rate,
+                    bool heard) override {
+        if (auto* decoder = links_.find<CapturedBlocks>())
+            decoder->feed(block, channels, rate, heard);
+    }
+
+private:
+    const Links& links_;
+};
+} // namespace
+
 // ---------------------------------------------------------------- sound devices
 
 SoundDevicesModule::SoundDevicesModule(ModuleContext& context) : context_(context) {
@@ -72,18 +109,9 @@ bool RecorderModule::connect(Links& links) {
     links.provide<Recorder>(*recorder_);
     links.provide<CaptureKeeper>(*this);
     links.provide<SoundDevicesListener>(*this);
-    // The recorder hears the station's own signal while it sends.
-    const OnAir& onAir = links.get<OnAirBoard>();
-    recorder_->sending = [&onAir] { return onAir.onAir(); };
-    // Ports of features built after this one: looked up when used.
-    recorder_->setChkRec = [&links](bool on) {
-        links.get<RecordBetweenSendings>().setRecordBetweenSendings(on);
-    };
-    recorder_->blockHook = [&links](std::span<const std::int16_t> block, int channels, int rate,
-                                    bool heard) {
-        if (auto* decoder = links.find<CapturedBlocks>())
-            decoder->feed(block, channels, rate, heard);
-    };
+    recorder_->link(Recorder::Links{std::make_unique<StationOnAir>(links.get<OnAirBoard>()),
+                                    std::make_unique<BeaconChkRec>(links),
+                                    std::make_unique<DecoderFeed>(links)});
     return true;
 }
 

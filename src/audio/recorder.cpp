@@ -1,131 +1,48 @@
 #include "audio/recorder.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
+#include "audio/recordertexts.h"
+
 #include <QTime>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <utility>
 
 namespace ondrix {
 
-namespace {
-const QString kDefaultTemplate = QStringLiteral("Enr###.wav");
-constexpr int kDeleteKey = 46;
-// The meter's scale.
-constexpr double kMeterFloorDb = -75.0;
-// How long the squelch stays shut after a recording could not be written:
-// a full disk must not make a file every 20 ms.
-constexpr qint64 kWriteTroubleHoldMs = 60'000;
-// Blocks polled this soon after the station stopped sending may still hold
-// its signal: up to a poll, the FIFO's backlog and the server's latency.
-constexpr qint64 kAfterSendingMs = 500;
-// How long times on the air are remembered: longer than any block can wait
-// in the capture's FIFO.
-constexpr qint64 kOnAirMemoryMs = 60'000;
-
-// "#0.00" or "#00.00" with a decimal comma, as the French settings show it.
-QString fixedText(double v, int intDigits) {
-    const double r = std::round(std::fabs(v) * 100.0) / 100.0;
-    QString s = QString::number(r, 'f', 2);
-    const int dot = s.indexOf(QLatin1Char('.'));
-    if (dot >= 0 && dot < intDigits)
-        s.prepend(QString(intDigits - dot, QLatin1Char('0')));
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    if (v < 0 && r != 0.0)
-        s.prepend(QLatin1Char('-'));
-    return s;
-}
-
-// "# ### ###": groups of three with a space.
-QString groupedText(qint64 v) {
-    QString digits = QString::number(v);
-    for (int i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(' '));
-    return digits;
-}
-
-QString quoted(const QString& name) {
-    return QStringLiteral("« ") + name + QStringLiteral(" »");
-}
-
-// The same file, by name or through a link.
-bool samePath(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (fa.absoluteFilePath() == fb.absoluteFilePath())
-        return true;
-    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
-}
-} // namespace
-
 Recorder::Recorder(State state, Params& params, Services services)
-    : recorder_(state.recorder), options_(state.options), radio_(state.radio),
-      devices_(state.devices), shell_(state.shell), params_(params), s_(services),
-      retention_(services.events),
-      spaceGuard_(services.freeSpace ? *services.freeSpace : systemFreeSpace_, services.clock,
-                  services.events) {}
+    : recorder_(state.recorder), options_(state.options), devices_(state.devices),
+      shell_(state.shell), params_(params), s_(services),
+      capture_(state.recorder, services.input, services.clock, services.events),
+      squelch_(state.recorder, state.radio, *this),
+      file_(state.recorder, params,
+            audio::RecordingFile::Services{services.clock, services.dialogs, services.events,
+                                           services.freeSpace},
+            *this),
+      recordings_(state.recorder, params,
+                  audio::RecordingsList::Services{services.clock, services.dialogs, services.events,
+                                                  services.launcher},
+                  file_),
+      meter_(state.recorder, services.streams) {
+    capture_.setSink(this);
+}
+
+Recorder::~Recorder() = default;
+
+void Recorder::link(Links links) {
+    links_ = std::move(links);
+    capture_.setOnAirSource(links_.onAir.get());
+    capture_.setHeardBlockListener(links_.decoder.get());
+}
 
 void Recorder::setAppDir(const QString& dir) {
-    appDir_ = dir;
-    spaceGuard_.setDirectory(dir);
-}
-
-void Recorder::retentionPass() {
-    if (appDir_.isEmpty())
-        return;
-    QStringList keep = messageFiles();
-    if (writer_.isOpen())
-        keep << QFileInfo(writer_.path()).absoluteFilePath();
-    const RecordingName model =
-        templateOf(recorder_.nameTemplate.isEmpty() ? kDefaultTemplate : recorder_.nameTemplate);
-    const audio::RetentionOutcome out = retention_.run(
-        appDir_, filesOf(model), keep, audio::retentionLimits(params_), s_.clock.now());
-    if (!out.deleted.empty())
-        refreshFiles();
-}
-
-void Recorder::afterWrite() {
-    if (writer_.syncIfDue(s_.clock.monotonicMs()) != audio::WavResult::Ok) {
-        writeTrouble(QStringLiteral("Écriture impossible dans ") + quoted(name_.name) +
-                     QStringLiteral(" : ") + writer_.lastError() +
-                     QStringLiteral(". Enregistrement arrêté."));
-        return;
-    }
-    const audio::SpaceDecision d = spaceGuard_.check();
-    if (d.allowed)
-        return;
-    // Ended cleanly while there is still room for its header.
-    if (!d.notice.isEmpty())
-        s_.dialogs.notify(d.notice);
-    recordBox(false);
-}
-
-Recorder::~Recorder() {
-    writer_.close();
-    s_.input.stop();
-}
-
-QString Recorder::pathOf(const QString& name) const {
-    // No directory given: nowhere to record (never the current folder).
-    return appDir_.isEmpty() ? QString() : QDir(appDir_).filePath(name);
+    file_.setDirectory(dir);
+    recordings_.setDirectory(dir);
 }
 
 QString Recorder::wantedDevice() const {
     if (recorder_.open && panelDevice_)
         return *panelDevice_;
     return devices_.inputChoice;
-}
-
-QStringList Recorder::messageFiles() const {
-    QStringList files;
-    for (int i = 0; i < Params::kRecentFiles; ++i) {
-        if (!params_.get(i).isEmpty())
-            files << QFileInfo(params_.get(i)).absoluteFilePath();
-    }
-    return files;
 }
 
 // ---------------------------------------------------------------- loading
@@ -147,7 +64,7 @@ void Recorder::setMeterShown(bool shown) {
 }
 
 void Recorder::startUpDone() {
-    retentionPass();
+    recordings_.retentionPass();
     if (std::exchange(showPending_, false) && options_.recordBetweenSendings)
         show();
     if (decoding_ && !recorder_.listening)
@@ -159,32 +76,29 @@ void Recorder::load() {
     recorder_.device.index = devices_.input.index;
     recorder_.device.text = devices_.input.text;
     panelDevice_.reset();
-    step_ = recorder_.pollTimer.interval / 60.0;
-    currentLevel_ = previousLevel_ = -90.3;
-    fraction_ = 0.0;
-    maxFileS_ = 600;
-    AfficherEtat(false);
+    meter_.reset();
+    recorder_.recording = false;
     const QTime t = s_.clock.now().time();
-    recorder_.timeLabel = FormatHMS(t.msecsSinceStartOfDay() / 1000);
+    recorder_.timeLabel = audio::hmsText(t.msecsSinceStartOfDay() / 1000);
     recorder_.fileLabel = QStringLiteral("(fichier)");
     recorder_.bytesLabel = QStringLiteral("(kos écrit)");
     recorder_.open = true;
     recorder_.visible = true;
     options_.recorderOpen = true;
     recorder_.mixerButtonVisible = s_.launcher.hasMixer();
-    refreshFiles();
+    recordings_.refresh();
     // Any stored pre-gain in range comes back, a negative one too.
-    if (const auto g = SettingsApplying::integer(params_.get(37));
+    if (const auto g = SettingsApplying::integer(params_.get(Params::kPreGain));
         g && *g >= recorder_.gain.min && *g <= recorder_.gain.max)
         SliderGain_Change(*g);
-    const auto ko = SettingsApplying::integer(params_.get(38));
+    const auto ko = SettingsApplying::integer(params_.get(Params::kMinRecordKo));
     SliderKO_Change(std::clamp(ko.value_or(200), recorder_.minSize.min, recorder_.minSize.max));
-    const QString name = params_.get(39);
-    recorder_.nameTemplate = name.isEmpty() ? kDefaultTemplate : name;
+    const QString name = params_.get(Params::kNameTemplate);
+    recorder_.nameTemplate = name.isEmpty() ? audio::defaultNameTemplate() : name;
     recorder_.purgeTimer.enabled = true;
     ECOUTE();
     if (recorder_.open)
-        PurgerPetitsFichiers();
+        recordings_.purgeSmallFiles();
 }
 
 void Recorder::unload() {
@@ -194,7 +108,7 @@ void Recorder::unload() {
     if (recorder_.recordChecked)
         recordBox(false);
     recorder_.recordChecked = false;
-    refreshFiles();
+    recordings_.refresh();
     recorder_.open = false;
     recorder_.visible = false;
     options_.recorderOpen = false;
@@ -237,6 +151,15 @@ void Recorder::setDecoding(bool on) {
     }
 }
 
+bool Recorder::startCapture() {
+    if (!capture_.start(captureId_, recorder_.stereo, recorder_.rate.text.toInt()))
+        return false;
+    // Nothing heard yet on this capture.
+    squelch_.reset();
+    meter_.clearSpectrum();
+    return true;
+}
+
 void Recorder::startListening() {
     if (!recorder_.listening) {
         captureId_ = wantedDevice();
@@ -249,14 +172,13 @@ void Recorder::startListening() {
                     captureId_ == devices_.inputChoice && !devices_.inputChoiceName.isEmpty()
                         ? devices_.inputChoiceName
                         : captureId_;
-                s_.dialogs.notify(QStringLiteral("Entrée audio ") + quoted(name) +
+                s_.dialogs.notify(QStringLiteral("Entrée audio ") + audio::quoted(name) +
                                   QStringLiteral(" absente : écoute en attente"));
             }
             recorder_.inputRetryTimer.enabled = true;
             return;
         }
-        const int rate = recorder_.rate.text.toInt();
-        if (!DemarrerCapture(recorder_.stereo, rate)) {
+        if (!startCapture()) {
             // Said once; the box stays ticked and the input is tried again,
             // so a station whose sound server comes up late still listens.
             const QString text =
@@ -296,32 +218,7 @@ void Recorder::stopListening() {
 void Recorder::stopCapture() {
     recorder_.pollTimer.enabled = false;
     recorder_.inputRetryTimer.enabled = false;
-    ArreterCapture();
-}
-
-bool Recorder::DemarrerCapture(bool stereo, int rate) {
-    if (recorder_.listening)
-        return true;
-    format_ = {rate > 0 ? rate : 22050, stereo ? 2 : 1};
-    block_.assign(static_cast<size_t>(audio::blockValues(format_.rate, format_.channels)), 0);
-    filter_.ConcevoirFiltre(5.0, 3.0, -50.0, format_.rate);
-    if (!s_.input.start(captureId_, format_.rate, format_.channels))
-        return false;
-    lastDropped_ = 0;
-    // Nothing heard yet: a level from before a lost input must not open the
-    // squelch on a new capture.
-    level_ = audio::kSilenceDb;
-    levelClipped_ = false;
-    lastBlockHeard_ = false;
-    heardSinceCheck_ = false;
-    spectrum_.clear();
-    recorder_.listening = true;
-    return true;
-}
-
-void Recorder::ArreterCapture() {
-    recorder_.listening = false;
-    s_.input.stop();
+    capture_.stop();
 }
 
 void Recorder::inputLost() {
@@ -383,608 +280,112 @@ void Recorder::showPanel() {
         recorder_.visible = true;
 }
 
-void Recorder::noteOnAir() {
-    const bool on = sending && sending();
-    const qint64 now = s_.clock.monotonicMs();
-    const bool was = !onAir_.empty() && !onAir_.back().endMs;
-    if (on && !was)
-        onAir_.push_back(OnAir{now, std::nullopt});
-    else if (!on && was)
-        onAir_.back().endMs = now;
-    // No block waits that long in the capture.
-    while (!onAir_.empty() && onAir_.front().endMs &&
-           *onAir_.front().endMs + kAfterSendingMs + kOnAirMemoryMs < now)
-        onAir_.erase(onAir_.begin());
-}
+// ---------------------------------------------------------------- the blocks
 
-bool Recorder::ownSending(qint64 firstMs, qint64 lengthMs) const {
-    for (const OnAir& t : onAir_) {
-        if (firstMs + lengthMs > t.startMs && (!t.endMs || firstMs < *t.endMs + kAfterSendingMs))
-            return true;
-    }
-    return false;
+void Recorder::processedBlock(const audio::ProcessedBlock& block) {
+    meter_.feed(block.samples, block.channels);
+    squelch_.block(block.levelDb, block.heard);
+    if (recorder_.recording && block.heard)
+        file_.append(block.samples);
 }
-
-bool Recorder::TraiterTampons() {
-    if (!recorder_.listening)
-        return false;
-    if (s_.input.failed()) {
-        inputLost();
-        return false;
-    }
-    bool got = false;
-    const auto n = static_cast<qint64>(block_.size());
-    noteOnAir();
-    while (n > 0 && s_.input.available() >= n) {
-        const qint64 heardAt = s_.input.nextCapturedMs();
-        if (s_.input.read(block_.data(), n) != n)
-            break;
-        processBlock(block_, heardAt);
-        got = true;
-    }
-    const quint64 dropped = s_.input.droppedValues();
-    if (dropped != lastDropped_) {
-        const quint64 frames = (dropped - lastDropped_) / static_cast<quint64>(format_.channels);
-        lastDropped_ = dropped;
-        s_.events.publish(EventKind::Error, QStringLiteral("Capture en retard : ") +
-                                                QString::number(frames) +
-                                                QStringLiteral(" échantillons perdus"));
-    }
-    return got;
-}
-
-void Recorder::processBlock(std::span<std::int16_t> block, qint64 heardAtMs) {
-    // The station's own signal is not what the channel carries, nor the
-    // last of it still on its way through the sound server: judged by when
-    // the block was heard, however late it is read.
-    lastBlockHeard_ = !ownSending(heardAtMs, audio::kBlockMs);
-    if (blockHook)
-        blockHook(block, format_.channels, format_.rate, lastBlockHeard_);
-    if (!recorder_.open)
-        return;
-    if (recorder_.filter)
-        filter_.AppliquerFiltre(block, format_.channels);
-    if (GainPre() != 0.0)
-        audio::AppliquerGain(block, GainPre());
-    if (recorder_.spectrum)
-        spectrum_.feed(block, format_.channels);
-    const audio::PeakLevel peak = audio::NiveauCrete(block, format_.channels);
-    level_ = peak.db;
-    levelClipped_ = peak.clipped;
-    if (lastBlockHeard_ && std::floor(level_) >= thresholdDb()) {
-        heardSinceCheck_ = true;
-        // Only a block just heard opens the squelch: never one already
-        // judged, after a stall or a recording the operator stopped. It is
-        // the file's first block, so a callsign's first syllable is kept.
-        if (squelchMayOpen())
-            openBySquelch();
-    }
-    if (recorder_.recording && lastBlockHeard_)
-        appendBlock(block);
-}
-
-bool Recorder::squelchMayOpen() const {
-    // Not when something is recording, the carrier-detect monitor decides,
-    // or a file could not be made a moment ago.
-    return !recorder_.squelchTimer.enabled && !radio_.carrierDetectOn && !recorder_.recordChecked &&
-           !templateRefused_ && !spaceGuard_.suspended() &&
-           s_.clock.monotonicMs() >= writeTroubleUntilMs_;
-}
-
-void Recorder::openBySquelch() {
-    recordBox(true);
-    if (!recorder_.recording)
-        return;
-    openedBySquelch_ = true;
-    // The opening block does not hold the squelch open by itself.
-    heardSinceCheck_ = false;
-    recorder_.squelchTimer.enabled = true;
-}
-
-void Recorder::appendBlock(std::span<const std::int16_t> block) {
-    const auto bytes = static_cast<qint64>(block.size_bytes());
-    if (writer_.fileBytes() + bytes > audio::kWavMaxFileBytes) {
-        if (name_.numbered()) {
-            split();
-            if (!recorder_.recording)
-                return;
-        } else {
-            writeTrouble(QStringLiteral("Le fichier ") + quoted(name_.name) +
-                         QStringLiteral(" a atteint 2 Go : enregistrement arrêté."));
-            return;
-        }
-    }
-    const audio::WavResult r =
-        writer_.AjouterWav(reinterpret_cast<const char*>(block.data()), bytes);
-    if (r == audio::WavResult::Ok) {
-        writeTroubleSaid_ = false;
-        operatorFirstBlock_ = false;
-        afterWrite();
-        return;
-    }
-    writeTrouble(QStringLiteral("Écriture impossible dans ") + quoted(name_.name) +
-                 QStringLiteral(" : ") + writer_.lastError() +
-                 QStringLiteral(". Enregistrement arrêté."));
-}
-
-void Recorder::writeTrouble(const QString& text) {
-    // Said once per run of failures, but always to an operator who has just
-    // ticked "Enregistrer ici" himself.
-    if (!writeTroubleSaid_ || operatorStart_ || operatorFirstBlock_) {
-        writeTroubleSaid_ = true;
-        s_.dialogs.notify(text);
-    }
-    writeTroubleUntilMs_ = s_.clock.monotonicMs() + kWriteTroubleHoldMs;
-    if (recorder_.recordChecked)
-        recordBox(false);
-}
-
-// ---------------------------------------------------------------- the 20 ms tick
 
 void Recorder::pollTick() {
-    const bool got = TraiterTampons();
+    const audio::CaptureChain::Polled polled = capture_.poll();
+    if (polled == audio::CaptureChain::Polled::InputLost)
+        inputLost();
     // Listening for the decoder alone: no meter, no squelch.
     if (!recorder_.listening || !recorder_.open)
         return;
-    double shown;
-    if (got) {
-        previousLevel_ = currentLevel_;
-        currentLevel_ = level_;
-        fraction_ = 0.0;
-        shown = previousLevel_;
-    } else {
-        // Towards the latest level, never past it: a late block is not guessed.
-        fraction_ = std::min(1.0, fraction_ + step_);
-        shown = (1.0 - fraction_) * previousLevel_ + fraction_ * currentLevel_;
-    }
-    shown = std::clamp(shown, kMeterFloorDb, 0.0);
-    if (got) {
-        ++blockCounter_;
-        const bool even = blockCounter_ % 2 == 0;
-        if (even)
-            recorder_.levelLabel = levelText(level_) + QStringLiteral(" dB");
-        const bool saturated = std::floor(level_) >= 0.0 || levelClipped_;
-        recorder_.saturationLabel = saturated;
-        if (saturated)
-            recorder_.saturationMark = true;
-        if (recorder_.recording) {
-            if (even)
-                recorder_.bytesLabel =
-                    groupedText(writer_.dataBytes() / 1024) + QStringLiteral(" ko");
-            const qint64 elapsed = (s_.clock.monotonicMs() - startMs_) / 1000;
-            if (elapsed % maxFileS_ != 0) {
-                splitArmed_ = true;
-            } else if (splitArmed_) {
-                splitArmed_ = false;
-                split();
-            }
-            if (elapsed != shownSecond_) {
-                shownSecond_ = elapsed;
-                recorder_.timeLabel = FormatHMS(elapsed);
-            }
-        }
-        if (recorder_.spectrum)
-            pushSpectrum(even);
-    }
-    s_.streams.level.push(LevelReading{shown, recorder_.saturationLabel});
-}
-
-void Recorder::pushSpectrum(bool withWaterfall) {
-    // Once per tick, for the latest samples; nobody to draw it, no work.
-    const bool curve = s_.streams.spectrum.connected();
-    const bool waterfall = withWaterfall && s_.streams.waterfall.connected();
-    if (!curve && !waterfall)
-        return;
-    spectrum_.compute(spectrumLine_.db);
-    spectrumLine_.sampleRate = format_.rate;
-    if (curve)
-        s_.streams.spectrum.push(spectrumLine_);
-    if (waterfall) {
-        audio::SpectrumAnalyser::waterfallLine(spectrumLine_.db, waterfallLine_.colours);
-        s_.streams.waterfall.push(waterfallLine_);
-    }
+    const bool got = polled == audio::CaptureChain::Polled::Blocks;
+    const bool even =
+        meter_.poll(got, capture_.levelDb(), capture_.clipped(), capture_.format().rate);
+    if (got)
+        file_.blockPolled(even);
 }
 
 void Recorder::squelchTick() {
-    if (!recorder_.recordChecked || !openedBySquelch_) {
-        recorder_.squelchTimer.enabled = false;
-        openedBySquelch_ = false;
-    } else if (!heardSinceCheck_) {
-        // Every block since the last check was below the threshold: pauses
-        // between words do not cut a transmission.
-        recordBox(false);
-        PurgerPetitsFichiers();
-    }
-    heardSinceCheck_ = false;
-    refreshFiles();
-    selectLastFile();
+    squelch_.check();
+    recordings_.refresh();
+    recordings_.selectLast();
 }
 
 void Recorder::purgeTick() {
-    PurgerPetitsFichiers();
-    retentionPass();
-    // Room back is said without waiting for a transmission.
-    (void)spaceGuard_.check();
+    recordings_.purgeSmallFiles();
+    recordings_.retentionPass();
+    file_.checkSpace();
 }
 
 // ---------------------------------------------------------------- recording
 
 void Recorder::ChkEnr_Click(bool checked) {
-    // The operator's own tick: a failure to start is said to him, whatever
-    // was said before.
-    operatorStart_ = checked;
-    recordBox(checked);
-    operatorStart_ = false;
+    recordBox(checked, true);
 }
 
-void Recorder::recordBox(bool checked) {
+void Recorder::recordBox(bool checked, bool byOperator) {
     if (checked) {
         if (!recorder_.listening)
             return;
         recorder_.recordChecked = true;
-        ENREGISTRE();
+        file_.start(capture_.format(), byOperator);
     } else {
         recorder_.recordChecked = false;
-        stopRecording();
+        file_.stop();
         recorder_.nameEnabled = true;
-        openedBySquelch_ = false;
-        recorder_.squelchTimer.enabled = false;
+        squelch_.release();
     }
-    refreshFiles();
+    recordings_.refresh();
 }
 
-qint64 Recorder::fileSeconds() const {
-    const qint64 perSecond = static_cast<qint64>(format_.rate) * format_.channels * 2;
-    return perSecond > 0 ? writer_.dataBytes() / perSecond : 0;
+bool Recorder::recordingMayStart() const {
+    return file_.mayStart();
 }
 
-void Recorder::stopRecording() {
-    if (!recorder_.recording)
-        return;
-    const qint64 seconds = fileSeconds();
-    const QString path = writer_.path();
-    const QString name = QFileInfo(path).fileName();
-    const bool empty = writer_.dataBytes() == 0;
-    const bool synced = writer_.close() == audio::WavResult::Ok;
-    AfficherEtat(false);
-    if (!synced && !empty)
-        s_.dialogs.notify(QStringLiteral("Écriture impossible dans ") + quoted(name) +
-                          QStringLiteral(" : ") + writer_.lastError() + QStringLiteral("."));
-    // A file that never got a sample (its first write failed) is no
-    // recording: it is not left behind.
-    if (empty && writeTroubleUntilMs_ > s_.clock.monotonicMs())
-        QFile::remove(path);
-    s_.events.publish(EventKind::RecordingEnded,
-                      QStringLiteral("Enregistrement : fin ") + quoted(name) +
-                          QStringLiteral(" (") + QString::number(seconds) + QStringLiteral(" s)"));
-    retentionPass();
+bool Recorder::openRecording() {
+    recordBox(true);
+    return recorder_.recording;
 }
 
-void Recorder::refuse(const QString& text) {
+void Recorder::closeRecording() {
+    recordBox(false);
+    recordings_.purgeSmallFiles();
+}
+
+void Recorder::recordingRefused() {
     recorder_.recordChecked = false;
     recorder_.nameEnabled = true;
-    openedBySquelch_ = false;
-    recorder_.squelchTimer.enabled = false;
-    s_.dialogs.notify(text);
+    squelch_.release();
 }
 
-void Recorder::ENREGISTRE() {
-    if (recorder_.nameTemplate.isEmpty())
-        recorder_.nameTemplate = kDefaultTemplate;
-    stopRecording();
-    startMs_ = s_.clock.monotonicMs();
-    shownSecond_ = -1;
-    splitArmed_ = false;
-    if (!validTemplate(recorder_.nameTemplate)) {
-        templateRefused_ = true;
-        ++recorder_.nameFocusRequests;
-        refuse(QStringLiteral("Nom de fichier invalide."));
-        return;
-    }
-    name_ = NomFichierSuivant(recorder_.nameTemplate);
-    recorder_.fileLabel = name_.numbered() ? name_.name : QStringLiteral("Nom invariant !!");
-    // A fixed name is replaced at each recording and never split by time: it
-    // reaches the format's size limit first.
-    maxFileS_ = name_.numbered() ? 600 : std::numeric_limits<qint64>::max();
-    // A fixed name is written over at each recording: never a message's.
-    if (!name_.numbered()) {
-        const QString path = pathOf(name_.name);
-        const QStringList messages = messageFiles();
-        if (std::any_of(messages.begin(), messages.end(),
-                        [&](const QString& m) { return samePath(m, path); })) {
-            templateRefused_ = true;
-            ++recorder_.nameFocusRequests;
-            refuse(QStringLiteral("Nom de fichier invalide."));
-            return;
-        }
-    }
-    if (name_.exhausted) {
-        templateRefused_ = true;
-        refuse(QStringLiteral("Plus de numéro libre pour ") + quoted(name_.model) +
-               QStringLiteral(" : enregistrement arrêté."));
-        return;
-    }
-    // Too little room left: nothing starts until there is more.
-    if (const audio::SpaceDecision d = spaceGuard_.beforeStart(); !d.allowed) {
-        recorder_.recordChecked = false;
-        recorder_.nameEnabled = true;
-        openedBySquelch_ = false;
-        recorder_.squelchTimer.enabled = false;
-        if (!d.notice.isEmpty())
-            s_.dialogs.notify(d.notice);
-        else if (operatorStart_)
-            s_.dialogs.notify(QStringLiteral("Disque presque plein : enregistrement suspendu."));
-        return;
-    }
-    const audio::WavResult r = writer_.CreerWav(pathOf(name_.name), format_);
-    if (r == audio::WavResult::InvalidName) {
-        templateRefused_ = true;
-        ++recorder_.nameFocusRequests;
-        refuse(QStringLiteral("Nom de fichier invalide."));
-        return;
-    }
-    if (r != audio::WavResult::Ok) {
-        recorder_.recordChecked = false;
-        recorder_.nameEnabled = true;
-        writeTrouble(QStringLiteral("Impossible de créer ") + quoted(name_.name) +
-                     QStringLiteral(" : ") + writer_.lastError() + QStringLiteral("."));
-        return;
-    }
-    recorder_.recording = true;
-    recorder_.nameEnabled = false;
-    operatorFirstBlock_ = operatorStart_;
-    AfficherEtat(true);
-    s_.events.publish(EventKind::RecordingStarted,
-                      QStringLiteral("Enregistrement : début ") + quoted(name_.name));
+void Recorder::recordingFailed() {
+    recordBox(false);
 }
 
-void Recorder::split() {
-    const RecordingName next = NomFichierSuivant(recorder_.nameTemplate);
-    if (next.exhausted || !next.numbered()) {
-        writeTrouble(QStringLiteral("Plus de numéro libre pour ") + quoted(name_.model) +
-                     QStringLiteral(" : enregistrement arrêté."));
-        return;
-    }
-    const QString oldName = QFileInfo(writer_.path()).fileName();
-    // Each file says its own length, not the recording's.
-    const qint64 seconds = fileSeconds();
-    const audio::WavResult r = writer_.CreerWav(pathOf(next.name), format_);
-    if (r != audio::WavResult::Ok) {
-        writeTrouble(QStringLiteral("Impossible de créer ") + quoted(next.name) +
-                     QStringLiteral(" : ") + writer_.lastError() + QStringLiteral("."));
-        return;
-    }
-    s_.events.publish(EventKind::RecordingEnded,
-                      QStringLiteral("Enregistrement : fin ") + quoted(oldName) +
-                          QStringLiteral(" (") + QString::number(seconds) + QStringLiteral(" s)"));
-    name_ = next;
-    recorder_.fileLabel = next.name.right(18);
-    s_.events.publish(EventKind::RecordingStarted,
-                      QStringLiteral("Enregistrement : début ") + quoted(next.name));
-    retentionPass();
-    refreshFiles();
-}
-
-bool Recorder::validTemplate(const QString& t) {
-    if (t.isEmpty() || t == QLatin1String(".") || t.contains(QLatin1String("..")))
-        return false;
-    if (t.toUtf8().size() > 255)
-        return false;
-    for (const QChar c : t) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
-            c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
-RecordingName Recorder::templateOf(const QString& t) {
-    RecordingName r;
-    if (t.right(4).toLower() == QLatin1String(".wav"))
-        r.model = t;
-    else if (t.lastIndexOf(QLatin1Char('.')) >= 0 &&
-             t.lastIndexOf(QLatin1Char('.')) == t.size() - 4)
-        r.model = t.left(t.size() - 4) + QStringLiteral(".wav");
-    else
-        r.model = t + QStringLiteral("###.wav");
-    const int first = r.model.indexOf(QLatin1Char('#'));
-    if (first < 0) {
-        r.name = r.model;
-        return r;
-    }
-    const int last = r.model.lastIndexOf(QLatin1Char('#'));
-    r.fieldPos = first;
-    r.fieldLen = last - first + 1;
-    return r;
-}
-
-RecordingName Recorder::NomFichierSuivant(const QString& t) const {
-    RecordingName r = templateOf(t);
-    if (!r.numbered())
-        return r;
-    const QString prefix = r.model.left(r.fieldPos);
-    const QString suffix = r.model.mid(r.fieldPos + r.fieldLen);
-    // Numbers go on from the highest one present, so recordings keep their
-    // order; past the field's end, the lowest free one. A name in use is
-    // never taken: a split never overwrites.
-    const QRegularExpression pattern = filesOf(r);
-    std::vector<qint64> used;
-    const QStringList names =
-        appDir_.isEmpty() ? QStringList() : QDir(appDir_).entryList(QDir::Files | QDir::Hidden);
-    for (const QString& n : names) {
-        const auto m = pattern.match(n);
-        if (m.hasMatch())
-            used.push_back(m.captured(1).toLongLong());
-    }
-    std::sort(used.begin(), used.end());
-    qint64 limit = 1;
-    for (int i = 0; i < r.fieldLen && limit < 1'000'000'000; ++i)
-        limit *= 10;
-    qint64 number = (used.empty() ? 0 : used.back()) + 1;
-    if (number >= limit) {
-        number = 1;
-        for (const qint64 u : used) {
-            if (u > number)
-                break;
-            if (u == number)
-                ++number;
-        }
-    }
-    if (number >= limit) {
-        r.exhausted = true;
-        return r;
-    }
-    r.number = static_cast<int>(number);
-    r.name = prefix + QStringLiteral("%1").arg(r.number, r.fieldLen, 10, QLatin1Char('0')) + suffix;
-    return r;
-}
-
-QRegularExpression Recorder::filesOf(const RecordingName& r) {
-    const QString body = r.numbered()
-                             ? QRegularExpression::escape(r.model.left(r.fieldPos)) +
-                                   QStringLiteral("(\\d{") + QString::number(r.fieldLen) +
-                                   QStringLiteral("})") +
-                                   QRegularExpression::escape(r.model.mid(r.fieldPos + r.fieldLen))
-                             : QRegularExpression::escape(r.model);
-    return QRegularExpression(QStringLiteral("^") + body + QStringLiteral("$"),
-                              QRegularExpression::CaseInsensitiveOption);
-}
-
-void Recorder::PurgerPetitsFichiers() {
-    if (recorder_.recordChecked || appDir_.isEmpty())
-        return;
-    const RecordingName model =
-        templateOf(recorder_.nameTemplate.isEmpty() ? kDefaultTemplate : recorder_.nameTemplate);
-    const QRegularExpression pattern = filesOf(model);
-    // Never the file being written, nor a message the beacon sends.
-    QStringList keep;
-    if (writer_.isOpen())
-        keep << QFileInfo(writer_.path()).absoluteFilePath();
-    for (int i = 0; i < Params::kRecentFiles; ++i) {
-        if (!params_.get(i).isEmpty())
-            keep << QFileInfo(params_.get(i)).absoluteFilePath();
-    }
-    const QDir dir(appDir_);
-    QStringList candidates;
-    for (const QString& n : dir.entryList(QDir::Files)) {
-        if (!pattern.match(n).hasMatch())
-            continue;
-        if (keep.contains(QFileInfo(dir.filePath(n)).absoluteFilePath()))
-            continue;
-        candidates << n;
-    }
-    if (candidates.size() > 1) {
-        const qint64 limit = static_cast<qint64>(recorder_.minSize.value) * 1024;
-        for (const QString& n : candidates) {
-            const QFileInfo fi(dir.filePath(n));
-            if (fi.exists() && fi.size() < limit)
-                QFile::remove(fi.filePath());
-        }
-    }
-    refreshFiles();
-}
-
-QString Recorder::FormatHMS(qint64 s) {
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString Recorder::levelText(double db) {
-    return fixedText(db, 2);
-}
-
-void Recorder::AfficherEtat(bool recording) {
-    recorder_.recording = recording;
+void Recorder::fileClosed(bool split) {
+    recordings_.retentionPass();
+    if (split)
+        recordings_.refresh();
 }
 
 // ---------------------------------------------------------------- the list
 
-void Recorder::refreshFiles() {
-    const QStringList files = appDir_.isEmpty()
-                                  ? QStringList()
-                                  : QDir(appDir_).entryList({QStringLiteral("*.wav")}, QDir::Files,
-                                                            QDir::Name | QDir::IgnoreCase);
-    if (files != recorder_.files) {
-        recorder_.files = files;
-        if (recorder_.selectedFile >= files.size())
-            recorder_.selectedFile = static_cast<int>(files.size()) - 1;
-    }
-    // The operator's row stays his while the list grows around it.
-    if (!chosenFile_.isEmpty()) {
-        const auto i = recorder_.files.indexOf(chosenFile_);
-        if (i >= 0)
-            recorder_.selectedFile = static_cast<int>(i);
-        else
-            chosenFile_.clear();
-    }
-}
-
-void Recorder::selectLastFile() {
-    if (chosenFile_.isEmpty())
-        recorder_.selectedFile = static_cast<int>(recorder_.files.size()) - 1;
-}
-
 void Recorder::File1_Click(int index) {
-    if (index >= 0 && index < recorder_.files.size()) {
-        chosenFile_ = recorder_.files[index];
-        recorder_.selectedFile = index;
-    } else {
-        chosenFile_.clear();
-    }
+    recordings_.click(index);
 }
 
 void Recorder::CMDSuppr_Click() {
-    refreshFiles();
-    if (recorder_.files.isEmpty())
-        return;
-    // The row the operator selected, else the last one.
-    deleteFile(chosenFile_.isEmpty() ? recorder_.files.last() : chosenFile_);
-}
-
-void Recorder::deleteFile(const QString& name) {
-    // Said without a box: nothing is asked, nothing is deleted.
-    const auto refused = [&](const QString& why) {
-        s_.dialogs.notify(quoted(name) + why + QStringLiteral(" : il n'est pas supprimé."));
-    };
-    const QString path = pathOf(name);
-    if (writer_.isOpen() && samePath(path, writer_.path()))
-        return refused(QStringLiteral(" est en cours d'enregistrement"));
-    const QStringList messages = messageFiles();
-    if (std::any_of(messages.begin(), messages.end(),
-                    [&](const QString& m) { return samePath(m, path); }))
-        return refused(QStringLiteral(" est un message de la balise"));
-    const RecordingName model =
-        templateOf(recorder_.nameTemplate.isEmpty() ? kDefaultTemplate : recorder_.nameTemplate);
-    if (!filesOf(model).match(name).hasMatch())
-        return refused(QStringLiteral(" n'est pas un enregistrement ") + quoted(model.model));
-    if (!QFile::remove(path)) {
-        s_.dialogs.notify(QStringLiteral("Impossible de supprimer ") + quoted(name) +
-                          QStringLiteral("."));
-        return;
-    }
-    s_.events.publish(EventKind::Info, QStringLiteral("Enregistrement supprimé : ") + quoted(name));
-    chosenFile_.clear();
-    refreshFiles();
-    selectLastFile();
+    recordings_.deleteSelected();
 }
 
 void Recorder::File1_KeyDown(int keyCode) {
-    if (keyCode != kDeleteKey)
-        return;
-    CMDSuppr_Click();
-    selectLastFile();
+    recordings_.keyDown(keyCode);
 }
 
 void Recorder::File1_MouseMove() {
-    if (!recorder_.files.isEmpty())
-        selectLastFile();
+    recordings_.mouseMove();
 }
 
 void Recorder::File1_DblClick(int index) {
-    if (index >= 0 && index < recorder_.files.size())
-        s_.launcher.openFile(pathOf(recorder_.files[index]));
+    recordings_.open(index);
 }
 
 // ---------------------------------------------------------------- controls
@@ -1006,7 +407,7 @@ void Recorder::setChkEnr(bool on) {
 void Recorder::SliderSquelch_Change(int value) {
     auto& sq = recorder_.squelch;
     sq.value = std::clamp(value, sq.min, sq.max);
-    params_.set(36, QString::number(sq.value));
+    params_.set(Params::kSquelch, QString::number(sq.value));
     recorder_.squelchLabel = QString::number(sq.value) + QStringLiteral(" dB");
 }
 
@@ -1037,31 +438,28 @@ void Recorder::ChkFiltre_Click(bool checked) {
 }
 
 void Recorder::ChkSpectre_Click(bool checked) {
-    // Ticked again: what was heard meanwhile was not kept.
-    if (checked && !recorder_.spectrum)
-        spectrum_.clear();
-    recorder_.spectrum = checked;
+    meter_.spectrumTicked(checked);
 }
 
 void Recorder::SliderGain_Change(int value) {
     auto& g = recorder_.gain;
     g.value = std::clamp(value, g.min, g.max);
-    recorder_.gainLabel =
-        QStringLiteral("Pré-gain : ") + fixedText(GainPre(), 1) + QStringLiteral(" dB");
-    params_.set(37, QString::number(g.value));
+    recorder_.gainLabel = QStringLiteral("Pré-gain : ") + audio::fixedText(capture_.gainDb(), 1) +
+                          QStringLiteral(" dB");
+    params_.set(Params::kPreGain, QString::number(g.value));
 }
 
 void Recorder::SliderKO_Change(int value) {
     auto& k = recorder_.minSize;
     k.value = std::clamp(value, k.min, k.max);
     recorder_.minSizeLabel = QString::number(k.value);
-    params_.set(38, QString::number(k.value));
+    params_.set(Params::kMinRecordKo, QString::number(k.value));
 }
 
 void Recorder::txtNomFichier_Change(const QString& text) {
     recorder_.nameTemplate = text;
-    templateRefused_ = false;
-    params_.set(39, text);
+    file_.templateChanged();
+    params_.set(Params::kNameTemplate, text);
 }
 
 void Recorder::RecorderMixer_Click() {
@@ -1070,7 +468,7 @@ void Recorder::RecorderMixer_Click() {
 }
 
 void Recorder::RecorderMeter_Click() {
-    recorder_.saturationMark = false;
+    meter_.clearSaturation();
 }
 
 void Recorder::RecorderClose_Click() {
@@ -1078,15 +476,16 @@ void Recorder::RecorderClose_Click() {
         return;
     const MsgAnswer a = s_.dialogs.message(QStringLiteral("Voulez-vous arrêter l'enregistrement ?"),
                                            MsgButtons::YesNo);
+    audio::RecordBetweenSendings* chkRec = links_.recordBetweenSendings.get();
     if (a == MsgAnswer::Yes) {
-        if (setChkRec)
-            setChkRec(false);
+        if (chkRec)
+            chkRec->setRecordBetweenSendings(false);
         unload();
     } else {
         // Listening and recording go on behind a hidden panel.
         recorder_.visible = false;
-        if (!options_.recordBetweenSendings && setChkRec)
-            setChkRec(true);
+        if (!options_.recordBetweenSendings && chkRec)
+            chkRec->setRecordBetweenSendings(true);
     }
 }
 

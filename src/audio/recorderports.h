@@ -2,14 +2,6 @@
 
 namespace ondrix {
 
-// The beacon's "record between sendings" box, ticked or unticked by the
-// recorder's panel.
-class RecordBetweenSendings {
-public:
-    virtual ~RecordBetweenSendings() = default;
-    virtual void setRecordBetweenSendings(bool on) = 0;
-};
-
 // Told by the "Audio" page's devices: the input chosen changed, or the
 // system's lists did.
 class SoundDevicesListener {

@@ -14,7 +14,10 @@ const QString kStereo = QStringLiteral("StereoEnreg");
 
 void Recorder::declareSettings(SettingsRegistry& registry) {
     auto s = registry.owner(QStringLiteral("recorder"));
-    s.param(36).param(37).param(38).param(39);
+    s.param(Params::kSquelch)
+        .param(Params::kPreGain)
+        .param(Params::kMinRecordKo)
+        .param(Params::kNameTemplate);
     s.key(SettingKey::station(kRate), QStringLiteral("22050"),
           [](const QString& t) { return RecorderState::kRates.contains(t.trimmed()); });
     s.key(SettingKey::station(kStereo), QStringLiteral("0"), [](const QString& t) {
@@ -23,8 +26,8 @@ void Recorder::declareSettings(SettingsRegistry& registry) {
     audio::declareRetentionSettings(s);
     // The squelch: a value outside the slider's range is brought into it; no
     // number leaves the slider as it is.
-    s.apply(LoadStep::Radio, 36, [this](const SettingsApplying& a) {
-        if (const auto v = SettingsApplying::integer(a.param(36))) {
+    s.apply(LoadStep::Radio, Params::kSquelch, [this](const SettingsApplying& a) {
+        if (const auto v = SettingsApplying::integer(a.param(Params::kSquelch))) {
             a.react("SliderSquelch");
             SliderSquelch_Change(*v);
         }
@@ -37,7 +40,7 @@ void Recorder::declareSettings(SettingsRegistry& registry) {
         ChkStereo_Click(a.station(kStereo).trimmed() == QLatin1String("1"));
     });
     s.saver([this] {
-        params_.set(36, QString::number(recorder_.squelch.value));
+        params_.set(Params::kSquelch, QString::number(recorder_.squelch.value));
         params_.station.insert(kRate, recorder_.rate.text);
         params_.station.insert(kStereo,
                                recorder_.stereo ? QStringLiteral("1") : QStringLiteral("0"));

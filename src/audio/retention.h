@@ -71,7 +71,7 @@ struct RetentionOutcome {
 
 // One pass deletes the oldest recordings of a template (by last write, ties
 // by name) until both limits hold. A recording is a regular file of `dir`
-// whose whole name matches `files` (Recorder::filesOf); links, folders and
+// whose whole name matches `files` (audio::filesOf); links, folders and
 // other names are neither deleted nor counted. The files of `keep` (absolute
 // paths: the message files Param0 to Param7, the file being recorded) are
 // never deleted but count in the total: they take the same disk.

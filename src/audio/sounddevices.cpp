@@ -13,7 +13,10 @@ SoundDeviceChoice::SoundDeviceChoice(SoundDevicesState& state, ShellState& shell
 
 void SoundDeviceChoice::declareSettings(SettingsRegistry& registry) {
     auto s = registry.owner(QStringLiteral("sound devices"));
-    s.param(23).param(24).key(SettingKey::station(kInputKey)).key(SettingKey::station(kOutputKey));
+    s.param(Params::kAudioIn)
+        .param(Params::kAudioOut)
+        .key(SettingKey::station(kInputKey))
+        .key(SettingKey::station(kOutputKey));
     s.apply(LoadStep::SoundSearch, SettingKey::station(kInputKey),
             [this](const SettingsApplying&) { ChercherCartesEntree(); });
     s.apply(LoadStep::SoundOutputSearch, SettingKey::station(kOutputKey),
@@ -21,19 +24,20 @@ void SoundDeviceChoice::declareSettings(SettingsRegistry& registry) {
     s.apply(LoadStep::SoundInput, 23, [this](const SettingsApplying& a) {
         // The stored texts stay as read: a card missing for one run must not
         // erase the choice.
-        const QString id = choiceOf(s_.inputIds, a.station(kInputKey), a.param(23));
+        const QString id = choiceOf(s_.inputIds, a.station(kInputKey), a.param(Params::kAudioIn));
         if (id != s_.inputChoice)
             a.react("ComboAudioIN");
         applyInput(id);
-        params_.set(23, a.param(23));
+        params_.set(Params::kAudioIn, a.param(Params::kAudioIn));
         params_.station.insert(kInputKey, a.station(kInputKey));
     });
     s.apply(LoadStep::SoundOutput, 24, [this](const SettingsApplying& a) {
-        const QString id = choiceOf(s_.outputIds, a.station(kOutputKey), a.param(24));
+        const QString id =
+            choiceOf(s_.outputIds, a.station(kOutputKey), a.param(Params::kAudioOut));
         if (id != s_.outputChoice)
             a.react("ComboAudioOUT");
         applyOutput(id);
-        params_.set(24, a.param(24));
+        params_.set(Params::kAudioOut, a.param(Params::kAudioOut));
         params_.station.insert(kOutputKey, a.station(kOutputKey));
     });
 }
@@ -134,7 +138,7 @@ void SoundDeviceChoice::ComboAudioIN_Change(int index) {
     if (index < 0 || index >= s_.input.items.size())
         return;
     applyInput(s_.inputIds[index]);
-    params_.set(23, QString::number(index));
+    params_.set(Params::kAudioIn, QString::number(index));
     params_.station.insert(kInputKey, s_.inputIds[index]);
 }
 
@@ -142,7 +146,7 @@ void SoundDeviceChoice::ComboAudioOUT_Change(int index) {
     if (index < 0 || index >= s_.output.items.size())
         return;
     applyOutput(s_.outputIds[index]);
-    params_.set(24, QString::number(index));
+    params_.set(Params::kAudioOut, QString::number(index));
     params_.station.insert(kOutputKey, s_.outputIds[index]);
 }
 

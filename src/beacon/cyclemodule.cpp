@@ -37,7 +37,7 @@ bool CycleModule::connect(Links& links) {
                                      links.get<RecorderWindow>(), links.get<ProcessPriority>(),
                                      context_.events});
     links.provide<Beacon>(*beacon_);
-    links.provide<RecordBetweenSendings>(*this);
+    links.provide<audio::RecordBetweenSendings>(*this);
     links.get<OnAirBoard>().add(*this);
     const OutputPresence& outputs = links.get<OutputPresence>();
     beacon_->setAbsentOutput([&outputs] { return outputs.absentOutput(); });

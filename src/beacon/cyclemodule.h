@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/recorderports.h"
+#include "audio/recorder.h"
 #include "beacon/beacon.h"
 #include "beacon/cyclecommands.h"
 #include "core/module.h"
@@ -12,7 +12,7 @@ namespace ondrix {
 
 // The beacon cycle: its countdowns, the message file and the speech sending,
 // and the options of the "Paramètres" page it acts on.
-class CycleModule : public FeatureModule, private OnAir, private RecordBetweenSendings {
+class CycleModule : public FeatureModule, private OnAir, private audio::RecordBetweenSendings {
 public:
     using Command = CycleCommand;
     using Tick = CycleTick;

@@ -24,7 +24,9 @@ struct Params {
     static constexpr int kCouleurLecture = 13;
     static constexpr int kInstance = 14;
     static constexpr int kInterval = 15;
-    static constexpr int kDecl1 = 16; // ChkDecl1..3: 16..18
+    static constexpr int kDecl1 = 16;    // ChkDecl1..3: 16..18
+    static constexpr int kAudioIn = 23;  // ComboAudioIN's position
+    static constexpr int kAudioOut = 24; // ComboAudioOUT's position
     static constexpr int kMode = 25;
     static constexpr int kVoice = 26;
     static constexpr int kTexte = 27;
@@ -33,6 +35,10 @@ struct Params {
     static constexpr int kPriority = 33;
     static constexpr int kKeying = 34;
     static constexpr int kRec = 35;
+    static constexpr int kSquelch = 36;      // SliderSquelch, dB
+    static constexpr int kPreGain = 37;      // SliderGain, 1/20 dB
+    static constexpr int kMinRecordKo = 38;  // SliderKO: smallest recording kept
+    static constexpr int kNameTemplate = 39; // txtNomFichier
     static constexpr int kCORLine = 40;
     static constexpr int kCOR = 41;
     static constexpr int kPortsToScan = 42;

@@ -90,7 +90,7 @@ TEST_F(RecorderTest, TheSquelchMakesOneFileOfATransmissionPausesIncluded) {
     EXPECT_TRUE(r.recording);
     EXPECT_TRUE(r.squelchTimer.enabled);
     EXPECT_EQ(wavs(), QStringList{"Enr001.wav"});
-    EXPECT_EQ(PresenterProbe::get<Recorder>(p).OctetsEcrits(), kBlockBytes);
+    EXPECT_EQ(PresenterProbe::get<Recorder>(p).file().dataBytes(), kBlockBytes);
 
     // Speech with pauses: one loud block between two checks keeps it open.
     for (int check = 0; check < 3; ++check) {
@@ -165,7 +165,7 @@ TEST_F(RecorderTest, WhatTheStationSendsIsNeitherRecordedNorOpensTheSquelch) {
     ASSERT_TRUE(r.recording);
     setOnAir(PresenterProbe::states(p).get<CycleState>().speaking, true);
     hear(kLoud, 20);
-    EXPECT_EQ(PresenterProbe::get<Recorder>(p).OctetsEcrits(), kBlockBytes);
+    EXPECT_EQ(PresenterProbe::get<Recorder>(p).file().dataBytes(), kBlockBytes);
     p.tick(RecorderTick::SquelchClose);
     EXPECT_FALSE(r.recording);
 }
@@ -257,7 +257,7 @@ TEST_F(RecorderTest, NamesGoOnFromTheHighestNumberPresent) {
             QFile f(d.filePath(n));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
-        const RecordingName n = PresenterProbe::get<Recorder>(p).NomFichierSuivant(c.nameTemplate);
+        const audio::RecordingName n = PresenterProbe::get<Recorder>(p).file().nextName(c.nameTemplate);
         EXPECT_EQ(n.exhausted, c.exhausted) << c.nameTemplate.toStdString();
         if (!c.exhausted) {
             EXPECT_EQ(n.name, c.next) << c.nameTemplate.toStdString();
@@ -405,7 +405,7 @@ TEST_F(RecorderTest, MeterTextsAndSaturation) {
                           {0.0001, "00,00"},
                           {-0.004, "00,00"}};
     for (const Case& c : cases)
-        EXPECT_EQ(Recorder::levelText(c.db), c.text) << c.db;
+        EXPECT_EQ(audio::MeterTaps::levelText(c.db), c.text) << c.db;
 
     listen();
     std::vector<double> shown;
@@ -441,7 +441,7 @@ TEST_F(RecorderTest, BlocksComeOutWholeAndInOrderAfterAStall) {
         input.pushBlock(static_cast<qint16>(i));
     input.push(500, 99);
     p.tick(RecorderTick::Poll);
-    EXPECT_EQ(PresenterProbe::get<Recorder>(p).OctetsEcrits(), 16 * kBlockBytes);
+    EXPECT_EQ(PresenterProbe::get<Recorder>(p).file().dataBytes(), 16 * kBlockBytes);
     QFile f(dir.filePath("Enr001.wav"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray data = f.readAll().mid(46);
@@ -809,7 +809,7 @@ TEST_F(RecorderTest, TheSquelchOpensOnlyOnBlocksHeardSinceItsLastDecision) {
     // The next block heard opens it, and starts the new file.
     hear(kLoud);
     ASSERT_TRUE(r.recording);
-    EXPECT_EQ(PresenterProbe::get<Recorder>(p).OctetsEcrits(), kBlockBytes);
+    EXPECT_EQ(PresenterProbe::get<Recorder>(p).file().dataBytes(), kBlockBytes);
 
     // A stalled input after a loud block: the check closes the squelch, and
     // it stays closed rather than making a file every 2 s.
@@ -876,7 +876,7 @@ TEST_F(RecorderTest, OwnSendingIsJudgedByWhenABlockWasHeardNotWhenItIsRead) {
     p.tick(RecorderTick::Poll);
     EXPECT_EQ(input.fifo.size(), 0u);
     EXPECT_EQ(PresenterProbe::states(p).get<DtmfLogState>().digits.join(""), "59");
-    EXPECT_EQ(PresenterProbe::get<Recorder>(p).OctetsEcrits(), channelBytes + laterBytes);
+    EXPECT_EQ(PresenterProbe::get<Recorder>(p).file().dataBytes(), channelBytes + laterBytes);
 }
 
 TEST_F(RecorderTest, AFullDiskLeavesNoEmptyFileAndAManualStartSaysWhy) {
@@ -921,7 +921,7 @@ TEST_F(RecorderTest, AFullDiskLeavesNoEmptyFileAndAManualStartSaysWhy) {
     hear(kLoud);
     EXPECT_TRUE(r.recording);
     hear(kLoud);
-    EXPECT_EQ(PresenterProbe::get<Recorder>(p).OctetsEcrits(), 2 * kBlockBytes);
+    EXPECT_EQ(PresenterProbe::get<Recorder>(p).file().dataBytes(), 2 * kBlockBytes);
 }
 
 TEST_F(RecorderTest, EachFileSaysItsOwnLength) {

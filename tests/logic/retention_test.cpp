@@ -4,7 +4,7 @@
 // once on a small tmpfs of its own (a private mount namespace in a child).
 
 #include "audio/freespace.h"
-#include "audio/recorder.h"
+#include "audio/recordingname.h"
 #include "audio/retention.h"
 #include "audio/wavwriter.h"
 #include "support/fakes.h"
@@ -46,14 +46,14 @@ constexpr qint64 kDay = 86'400;
 // The recorder's own pattern for a template: "Enr###.wav" matches three
 // digits, in any case of the letters.
 QRegularExpression filesOf(const QString& model) {
-    RecordingName r;
+    audio::RecordingName r;
     r.model = model;
     const auto first = model.indexOf(QLatin1Char('#'));
     if (first >= 0) {
         r.fieldPos = static_cast<int>(first);
         r.fieldLen = static_cast<int>(model.lastIndexOf(QLatin1Char('#')) - first + 1);
     }
-    return Recorder::filesOf(r);
+    return audio::filesOf(r);
 }
 
 struct Said {
