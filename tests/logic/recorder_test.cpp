@@ -257,7 +257,8 @@ TEST_F(RecorderTest, NamesGoOnFromTheHighestNumberPresent) {
             QFile f(d.filePath(n));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
-        const audio::RecordingName n = PresenterProbe::get<Recorder>(p).file().nextName(c.nameTemplate);
+        const audio::RecordingName n =
+            PresenterProbe::get<Recorder>(p).file().nextName(c.nameTemplate);
         EXPECT_EQ(n.exhausted, c.exhausted) << c.nameTemplate.toStdString();
         if (!c.exhausted) {
             EXPECT_EQ(n.name, c.next) << c.nameTemplate.toStdString();
