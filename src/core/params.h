@@ -33,8 +33,8 @@ struct Params {
     static constexpr int kPriority = 33;
     static constexpr int kKeying = 34;
     static constexpr int kRec = 35;
-    static constexpr int kCORLine = 40;
-    static constexpr int kCOR = 41;
+    static constexpr int kCarrierLine = 40;   // the serial input read for carrier detect
+    static constexpr int kCarrierDetect = 41; // "COR ON" / "COR OFF"
     static constexpr int kPortsToScan = 42;
     static constexpr int kPort = 44;
     static constexpr int kSpeechFailure = 47;

@@ -700,7 +700,7 @@ TEST_F(MainWindowTest, RenderShowsTheFormWithoutCallingBack) {
     f.options.priorityIndex = 3;
     f.file.mute = true;
     f.options.recordBetweenSendings = true;
-    f.radio.serialKeying = false;
+    f.radio.keying = KeyingMethod::Vox;
     f.cycle.tickIntervalText = QStringLiteral("500");
     f.cycle.longestPeriodText = QStringLiteral("900");
     f.cycle.periodBar = {0.0f, 120.0f, 42.5f};

@@ -56,11 +56,11 @@ TEST_F(RadioLinkTest, KeyingOrderOfTheLines) {
         serial.log.clear();
         choosePort("1");
         chooseLine(c.line);
-        EXPECT_EQ(radio.ActiverPTT(), SerialResult::Ok);
+        EXPECT_EQ(radio.ActiverPTT(), KeyResult::Ok);
         EXPECT_EQ(take(), c.keyed) << c.line;
         EXPECT_TRUE(f.radio.keyed);
         EXPECT_TRUE(f.radio.keyed);
-        EXPECT_EQ(radio.DesactiverPTT(), SerialResult::Ok);
+        EXPECT_EQ(radio.DesactiverPTT(), KeyResult::Ok);
         EXPECT_EQ(take(), QStringList({"DTR 0", "RTS 0"})) << c.line;
         EXPECT_FALSE(f.radio.keyed);
         EXPECT_FALSE(f.radio.keyed);
@@ -91,17 +91,17 @@ TEST_F(RadioLinkTest, LockHoldsTheTransmitterUntilOpened) {
 
 TEST_F(RadioLinkTest, LineAndPortChangesTakeEffectAtTheNextKeying) {
     choosePort("1");
-    ASSERT_EQ(radio.ActiverPTT(), SerialResult::Ok);
+    ASSERT_EQ(radio.ActiverPTT(), KeyResult::Ok);
     take();
     chooseLine("DTR");
     choosePort("3");
     EXPECT_TRUE(take().isEmpty()); // nothing moves while keyed
     EXPECT_TRUE(serial.rts);
-    EXPECT_EQ(p.params().get(8), "DTR");
-    EXPECT_EQ(p.params().get(44), "3");
-    ASSERT_EQ(radio.DesactiverPTT(), SerialResult::Ok);
+    EXPECT_EQ(p.params().get(Params::kPTTLine), "DTR");
+    EXPECT_EQ(p.params().get(Params::kPort), "3");
+    ASSERT_EQ(radio.DesactiverPTT(), KeyResult::Ok);
     take();
-    ASSERT_EQ(radio.ActiverPTT(), SerialResult::Ok);
+    ASSERT_EQ(radio.ActiverPTT(), KeyResult::Ok);
     EXPECT_EQ(take(), QStringList({"close", "open 3", "DTR 1", "RTS 0"}));
 }
 
@@ -130,7 +130,7 @@ TEST_F(RadioLinkTest, KeyingCannotChangeWhileACycleRuns) {
         SCOPED_TRACE(a.what);
         said.clear();
         a.ask();
-        EXPECT_TRUE(f.radio.serialKeying);
+        EXPECT_TRUE(f.radio.serialKeying());
         EXPECT_EQ(f.radio.pttLine.text, "RTS");
         EXPECT_EQ(radio.chosenPort(), 1);
         EXPECT_TRUE(take().isEmpty()) << "the port was touched";
@@ -151,7 +151,7 @@ TEST_F(RadioLinkTest, PortListTexts) {
         choosePort(text);
         EXPECT_EQ(radio.chosenPort(), port) << text;
         EXPECT_EQ(serial.number, port) << text;
-        EXPECT_EQ(p.params().get(44), text);
+        EXPECT_EQ(p.params().get(Params::kPort), text);
     }
     EXPECT_EQ(f.radio.portList.toolTip, "/dev/fake2");
 }
@@ -194,7 +194,7 @@ TEST_F(RadioLinkTest, ThePortSearchAfterAPulledCableKeepsTheRememberedDevice) {
     radio.releaseAtEnd();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(radio.chosenPort(), 1);
-    EXPECT_EQ(p.params().get(44), "1");
+    EXPECT_EQ(p.params().get(Params::kPort), "1");
     EXPECT_EQ(p.params().station.value("PortSerie"), adapter);
 }
 
@@ -217,7 +217,7 @@ TEST_F(RadioLinkTest, TestButtonKeysWhileHeldAndStopsTheFileCycle) {
 
 TEST_F(RadioLinkTest, KeyingWithNoUsablePortLeavesTheIndicatorGreen) {
     choosePort("9"); // no device
-    EXPECT_EQ(radio.ActiverPTT(), SerialResult::CannotOpen);
+    EXPECT_EQ(radio.ActiverPTT(), KeyResult::Unavailable);
     EXPECT_FALSE(f.radio.keyed);
     p.execute(cmd::PTTLock_Click{}); // errors ignored, nothing crashes
     EXPECT_FALSE(f.radio.keyed);
@@ -227,7 +227,7 @@ TEST_F(RadioLinkTest, PortSearch) {
     serial.present = {1, 3};
     serial.held = {};
     p.execute(cmd::IMGActualiser_Click{});
-    EXPECT_EQ(p.params().get(42), "32");
+    EXPECT_EQ(p.params().get(Params::kPortsToScan), "32");
     EXPECT_EQ(f.radio.portList.items, QStringList({"1", "3"}));
     EXPECT_EQ(f.radio.portList.text, "1");
     EXPECT_EQ(radio.chosenPort(), 1);
@@ -242,7 +242,7 @@ TEST_F(RadioLinkTest, PortSearch) {
     EXPECT_FALSE(serial.isOpen());
 
     // A limit of 4, and a port held by another program: listed, not closed.
-    p.params().set(42, "4");
+    p.params().set(Params::kPortsToScan, "4");
     serial.held = {2};
     sleeper.waits.clear();
     take();
@@ -279,7 +279,7 @@ TEST_F(RadioLinkTest, PortSearchFindingNothing) {
         MainPresenter mp{MainPresenter::Services{player, dl, speaker, priority, &ser, &sl}};
         if (c.vox)
             mp.execute(cmd::OptVOX_Click{});
-        mp.params().set(42, c.portsToScan);
+        mp.params().set(Params::kPortsToScan, c.portsToScan);
         mp.execute(cmd::IMGActualiser_Click{});
         EXPECT_TRUE(mp.state().radio.portList.items.isEmpty());
         EXPECT_EQ(mp.state().radio.searchRetryTimer.enabled, c.repeats) << c.portsToScan;
@@ -305,12 +305,12 @@ TEST_F(RadioLinkTest, KeyingModeOptions) {
     EXPECT_TRUE(f.radio.voxPanelVisible);
     EXPECT_FALSE(f.radio.portPanelVisible || f.radio.searchPanelVisible);
     EXPECT_FALSE(f.radio.searchRetryTimer.enabled);
-    EXPECT_EQ(p.params().get(34), "VOX ON");
+    EXPECT_EQ(p.params().get(Params::kKeying), "VOX ON");
     EXPECT_EQ(f.radio.voxLabel, "Activer le mode Vox sur\nvotre transmetteur.");
     p.execute(cmd::OptPORTCOM_Click{});
     EXPECT_TRUE(f.radio.portPanelVisible);
     EXPECT_FALSE(f.radio.voxPanelVisible || f.radio.searchPanelVisible);
-    EXPECT_EQ(p.params().get(34), "COM");
+    EXPECT_EQ(p.params().get(Params::kKeying), "COM");
 
     // Switching to VOX while the lock holds the line keyed releases it.
     serial.present = {1};
@@ -327,7 +327,7 @@ TEST_F(RadioLinkTest, CarrierDetect) {
     choosePort("1");
     EXPECT_FALSE(f.radio.carrierLine.enabled);
     p.execute(cmd::ChkCOR_Click{true});
-    EXPECT_EQ(p.params().get(41), "COR ON");
+    EXPECT_EQ(p.params().get(Params::kCarrierDetect), "COR ON");
     EXPECT_TRUE(f.radio.carrierTimer.enabled);
     EXPECT_EQ(f.radio.carrierTimer.interval, 250);
     EXPECT_TRUE(f.radio.carrierLine.enabled);
@@ -340,7 +340,7 @@ TEST_F(RadioLinkTest, CarrierDetect) {
         {0, &FakeSerial::cts}, {1, &FakeSerial::dsr}, {2, &FakeSerial::dcd}, {3, &FakeSerial::ri}};
     for (const Case& c : cases) {
         p.execute(cmd::ComboModeCOMCOR_Change{c.index});
-        EXPECT_EQ(p.params().get(40), f.radio.carrierLine.items[c.index]);
+        EXPECT_EQ(p.params().get(Params::kCarrierLine), f.radio.carrierLine.items[c.index]);
         serial.*c.line = 1;
         p.tick(Tick::Carrier);
         EXPECT_TRUE(f.radio.carrierPresent) << c.index;
@@ -369,7 +369,7 @@ TEST_F(RadioLinkTest, CarrierDetect) {
     EXPECT_FALSE(f.radio.carrierPresent);
     EXPECT_FALSE(f.radio.carrierTimer.enabled);
     EXPECT_FALSE(f.radio.carrierLine.enabled);
-    EXPECT_EQ(p.params().get(41), "COR OFF");
+    EXPECT_EQ(p.params().get(Params::kCarrierDetect), "COR OFF");
     EXPECT_TRUE(f.recorder.recordChecked);
 }
 

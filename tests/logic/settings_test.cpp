@@ -128,7 +128,7 @@ TEST_F(SettingsTest, NoFileStartsOnDefaultsAndTheFirstSaveWritesEveryKeyInOrder)
     EXPECT_EQ(r.f.radio.carrierLine.index, 0);
     EXPECT_FALSE(r.f.radio.carrierLine.enabled);
     EXPECT_EQ(r.f.cycle.mode, MessageMode::File);
-    EXPECT_TRUE(r.f.radio.serialKeying);
+    EXPECT_TRUE(r.f.radio.serialKeying());
     EXPECT_EQ(r.reactions.join(",").toStdString(), "");
     EXPECT_EQ(r.f.cycle.longestPeriodText, "1800");
     EXPECT_EQ(r.f.cycle.tickIntervalText, "1000");
@@ -310,7 +310,7 @@ TEST_F(SettingsTest, OddValuesFallBackSafely) {
         {"older files' serial keying opens the saved port",
          {{34, "VOX OFF"}, {44, "2"}},
          [](const Program& r) {
-             EXPECT_TRUE(r.f.radio.serialKeying);
+             EXPECT_TRUE(r.f.radio.serialKeying());
              EXPECT_EQ(r.serial.number, 2);
          }},
     };

@@ -241,7 +241,7 @@ void GeneralPage::drawKeying(const StationState& state) {
     // turning to VOX in the middle of a sending would leave the line keyed.
     serialKeyingOption_->setEnabled(!state.cycle.running);
     voxKeyingOption_->setEnabled(!state.cycle.running);
-    serialKeyingOption_->setChecked(radio.serialKeying);
+    serialKeyingOption_->setChecked(radio.serialKeying());
     voxKeyingOption_->setChecked(radio.voxKeying());
     serialPanel_->setVisible(radio.portPanelVisible);
     serialPanel_->setEnabled(!state.cycle.running);
