@@ -103,6 +103,15 @@ KeyResult RadioLink::letGo(Holder holder) {
     if (holders_.erase(holder) == 0)
         return KeyResult::Ok;
     showHolders();
+    if (!holders_.empty())
+        return KeyResult::Ok;
+    // After a sending, the tail keeps the line up past the last sample (a
+    // repeater's or a link's hang time).
+    if (holder == Holder::Sending && radio_.pttTailMs > 0 && radio_.keyed) {
+        radio_.pttTailTimer.interval = radio_.pttTailMs;
+        radio_.pttTailTimer.enabled = true;
+        return KeyResult::Ok;
+    }
     return DesactiverPTT();
 }
 
@@ -202,19 +211,13 @@ bool RadioLink::releaseAfterSpeech() {
 }
 
 bool RadioLink::releaseSending() {
-    if (recovering_ || holders_.erase(Holder::Sending) == 0)
+    if (recovering_)
         return true;
-    showHolders();
-    if (!holders_.empty())
-        return true;
-    // The tail keeps the line up past the last sample (a repeater's or a
-    // link's hang time).
-    if (radio_.pttTailMs > 0 && radio_.keyed) {
-        radio_.pttTailTimer.interval = radio_.pttTailMs;
-        radio_.pttTailTimer.enabled = true;
-        return true;
+    if (letGo(Holder::Sending) == KeyResult::DeviceLost) {
+        cableUnplugged();
+        return false;
     }
-    return releaseNow();
+    return true;
 }
 
 bool RadioLink::releaseNow() {

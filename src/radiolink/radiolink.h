@@ -158,9 +158,8 @@ private:
     // Points the link at the chosen port, closing it first when it is open on
     // another one (the link refuses a new number while open).
     void selectChosenPort();
-    // A sending lets go: the line drops at once, or once the tail is over,
-    // when nothing else holds it. False when the adapter was found gone
-    // (the recovery ran).
+    // A sending lets go; false when the adapter was found gone (the
+    // recovery ran).
     bool releaseSending();
     // Drops the line now, the tail cancelled; the lost-adapter recovery when
     // it cannot be dropped. Nothing may hold it.
