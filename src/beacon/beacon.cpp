@@ -82,7 +82,7 @@ void Beacon::BTPlay_Click() {
 
 void Beacon::BoutonPLAY() {
     if (startable()) {
-        if (radio_.serialKeying && radio_.pttLine.text.isEmpty()) {
+        if (radio_.serialKeying() && radio_.pttLine.text.isEmpty()) {
             s_.dialogs.message(kMsgModeCOM);
             return;
         }
@@ -252,6 +252,13 @@ void Beacon::CMDSTOP() {
     cycle_.periodBar.value = cycle_.periodBar.min;
 }
 
+void Beacon::stopCycle() {
+    if (fileTabSelected())
+        CMDSTOP();
+    else
+        CMDSTOPSynth();
+}
+
 void Beacon::CMDPLAYSynth() {
     if (speech_.text.isEmpty()) {
         speech_.text = kPromptTexte;
@@ -305,7 +312,7 @@ void Beacon::releaseSpeech() {
 void Beacon::speechStarted() {
     speechSounding_ = true;
     bool keyed = true;
-    if (radio_.serialKeying && transmitter_) {
+    if (radio_.serialKeying() && transmitter_) {
         keyed = transmitter_->keyForSpeech();
         speechKeyed_ = keyed;
     }

@@ -2,6 +2,7 @@
 
 #include "beacon/fileplayer.h"
 #include "core/clock.h"
+#include "core/cyclecontrol.h"
 #include "core/dialogs.h"
 #include "core/events.h"
 #include "core/params.h"
@@ -23,8 +24,9 @@ namespace ondrix {
 // The beacon cycle and the message-file player controls of the main window:
 // start/stop, the two countdown ticks, the period display, the recent files,
 // volume and mute. It acts on the window's facts (StationState) and the settings
-// (Params) it is given, never on widgets.
-class Beacon {
+// (Params) it is given, never on widgets. The radio link stops it through
+// CycleControl.
+class Beacon : public CycleControl {
 public:
     struct Services {
         FilePlayer& player;
@@ -116,6 +118,11 @@ public:
     // What the start/stop button does when pressed.
     bool showsStop() const { return cycle_.running || cycle_.speaking; }
     bool startable() const { return !showsStop() && !cycle_.startBlocked; }
+
+    // CycleControl.
+    bool cycleRunning() const override { return showsStop(); }
+    void stopCycle() override;
+    void stopFileCycle() override { CMDSTOP(); }
     // Hands a text to the speech engine, and says so.
     void say(const QString& text);
 

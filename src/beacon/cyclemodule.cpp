@@ -37,6 +37,7 @@ bool CycleModule::connect(Links& links) {
                                      links.get<RecorderWindow>(), links.get<ProcessPriority>(),
                                      context_.events});
     links.provide<Beacon>(*beacon_);
+    links.provide<CycleControl>(*beacon_);
     links.provide<audio::RecordBetweenSendings>(*this);
     links.get<OnAirBoard>().add(*this);
     const OutputPresence& outputs = links.get<OutputPresence>();

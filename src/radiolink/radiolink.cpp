@@ -3,6 +3,7 @@
 #include "core/vbtext.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ondrix {
 
@@ -13,9 +14,25 @@ const QString RadioLink::kMsgCableDebranche =
 const QString RadioLink::kMsgDureeMax =
     QStringLiteral("Durée maximale d'émission atteinte : émetteur relâché");
 
-RadioLink::RadioLink(State state, Params& params, Beacon& beacon, Services services)
-    : radio_(state.radio), cycle_(state.cycle), shell_(state.shell), options_(state.options),
-      params_(params), beacon_(beacon), s_(services) {}
+RadioLink::RadioLink(State state, Params& params, CycleControl& cycle, Services services)
+    : radio_(state.radio), shell_(state.shell), options_(state.options), params_(params),
+      cycle_(cycle), s_(services),
+      serialKeyer_(services.serial, state.radio, [this] { selectChosenPort(); }) {}
+
+// The one place the keying method picks its keyer.
+const Keyer& RadioLink::keyer() const {
+    switch (radio_.keying) {
+    case KeyingMethod::Vox:
+        return voxKeyer_;
+    case KeyingMethod::Serial:
+        break;
+    }
+    return serialKeyer_;
+}
+
+Keyer& RadioLink::keyer() {
+    return const_cast<Keyer&>(std::as_const(*this).keyer());
+}
 
 void RadioLink::setKeyed(bool keyed) {
     if (radio_.keyed == keyed)
@@ -32,6 +49,16 @@ void RadioLink::setKeyed(bool keyed) {
                             : QStringLiteral("PTT relâché : émetteur en réception"));
 }
 
+void RadioLink::showHolders() {
+    radio_.pttLocked = holds(Holder::Padlock);
+    radio_.testHeld = holds(Holder::Test);
+}
+
+void RadioLink::forgetHolders() {
+    holders_.clear();
+    showHolders();
+}
+
 void RadioLink::selectChosenPort() {
     if (chosenPort_ <= 0 && !takeUpMissingDevice())
         return;
@@ -43,87 +70,92 @@ void RadioLink::selectChosenPort() {
 
 // ---------------------------------------------------------------- keying
 
-SerialResult RadioLink::ActiverPTT() {
+KeyResult RadioLink::ActiverPTT() {
     // Keyed again within a sending's tail: the line simply stays up.
     radio_.pttTailTimer.enabled = false;
-    selectChosenPort();
-    if (!s_.serial.isOpen()) {
-        if (const SerialResult r = s_.serial.open(); r != SerialResult::Ok)
-            return r;
-    }
-    SerialResult r = SerialResult::Ok;
-    if (radio_.pttLine.text == QLatin1String("RTS")) {
-        r = s_.serial.setDTR(false);
-        if (r == SerialResult::Ok)
-            r = s_.serial.setRTS(true);
-    } else {
-        r = s_.serial.setDTR(true);
-        if (r == SerialResult::Ok)
-            r = s_.serial.setRTS(false);
-    }
-    if (r != SerialResult::Ok)
-        return r;
-    setKeyed(true);
-    return SerialResult::Ok;
+    const KeyResult r = keyer().key();
+    if (r == KeyResult::Ok)
+        setKeyed(keyer().keyed());
+    return r;
 }
 
-SerialResult RadioLink::DesactiverPTT() {
-    if (radio_.pttLocked)
-        return SerialResult::Ok; // the lock holds the transmitter keyed
-    // A closed port has both lines down already.
-    if (s_.serial.isOpen()) {
-        SerialResult r = s_.serial.setDTR(false);
-        if (r == SerialResult::Ok)
-            r = s_.serial.setRTS(false);
-        if (r != SerialResult::Ok)
-            return r;
-    }
+KeyResult RadioLink::DesactiverPTT() {
+    if (!holders_.empty())
+        return KeyResult::Ok; // still needed
+    if (const KeyResult r = keyer().release(); r != KeyResult::Ok)
+        return r;
     setKeyed(false);
-    return SerialResult::Ok;
+    return KeyResult::Ok;
+}
+
+KeyResult RadioLink::hold(Holder holder) {
+    const bool first = holders_.empty();
+    holders_.insert(holder);
+    showHolders();
+    // A line already up for another holder stays as it is; one whose keying
+    // failed is tried again.
+    if (!first && radio_.keyed)
+        return KeyResult::Ok;
+    return ActiverPTT();
+}
+
+KeyResult RadioLink::letGo(Holder holder) {
+    if (holders_.erase(holder) == 0)
+        return KeyResult::Ok;
+    showHolders();
+    if (!holders_.empty())
+        return KeyResult::Ok;
+    // After a sending, the tail keeps the line up past the last sample (a
+    // repeater's or a link's hang time).
+    if (holder == Holder::Sending && radio_.pttTailMs > 0 && radio_.keyed) {
+        radio_.pttTailTimer.interval = radio_.pttTailMs;
+        radio_.pttTailTimer.enabled = true;
+        return KeyResult::Ok;
+    }
+    return DesactiverPTT();
 }
 
 void RadioLink::PTTLock_Click() {
-    if (!radio_.pttLocked) {
-        radio_.pttLocked = true;
-        // A failure leaves the indicator green: it shows what happened.
-        static_cast<void>(ActiverPTT());
-    } else {
-        radio_.pttLocked = false;
-        static_cast<void>(DesactiverPTT());
-    }
+    // A failure leaves the indicator green: it shows what happened.
+    if (!holds(Holder::Padlock))
+        static_cast<void>(hold(Holder::Padlock));
+    else
+        static_cast<void>(letGo(Holder::Padlock));
 }
 
 void RadioLink::CMDTest_MouseDown() {
-    beacon_.CMDSTOP();
+    cycle_.stopFileCycle();
     radio_.testToolTip = QStringLiteral("ON");
-    radio_.testHeld = true;
-    static_cast<void>(ActiverPTT());
+    static_cast<void>(hold(Holder::Test));
 }
 
 void RadioLink::CMDTest_MouseUp() {
     radio_.testToolTip = QStringLiteral("OFF");
-    radio_.testHeld = false;
-    static_cast<void>(DesactiverPTT());
+    static_cast<void>(letGo(Holder::Test));
 }
 
-SerialResult RadioLink::keyWithRetry() {
-    const SerialResult r = ActiverPTT();
-    if (r == SerialResult::AlreadyOpen) {
+KeyResult RadioLink::holdForSending() {
+    const KeyResult r = hold(Holder::Sending);
+    if (r == KeyResult::Busy) {
         // Held by another program: one more try at opening it.
-        selectChosenPort();
-        if (!s_.serial.isOpen() && s_.serial.open() != SerialResult::Ok)
+        if (keyer().open() != KeyResult::Ok)
             heldPortMessage();
-    } else if (r == SerialResult::StateCannotBeSet) {
+    } else if (r == KeyResult::DeviceLost) {
         cableUnplugged();
     }
     return r;
 }
 
 bool RadioLink::keyForStart() {
-    if (!radio_.serialKeying || recovering_)
+    if (recovering_)
         return true;
-    const SerialResult r = keyWithRetry();
-    return r != SerialResult::AlreadyOpen && r != SerialResult::StateCannotBeSet;
+    const KeyResult r = holdForSending();
+    if (r == KeyResult::Busy) {
+        // The speech goes on unkeyed and will not be released: nothing holds.
+        holders_.erase(Holder::Sending);
+        return false;
+    }
+    return r != KeyResult::DeviceLost;
 }
 
 void RadioLink::releaseAtEnd() {
@@ -142,15 +174,10 @@ void RadioLink::heldPortMessage() {
 }
 
 void RadioLink::closePort() {
-    if (s_.serial.isOpen()) {
-        // Dropped by hand first: an adapter whose driver ignores HUPCL would
-        // otherwise keep the transmitter keyed after the program is gone.
-        // Failures here mean the adapter is gone, and its lines with it.
-        static_cast<void>(s_.serial.setRTS(false));
-        static_cast<void>(s_.serial.setDTR(false));
-        s_.serial.close();
-    }
-    radio_.pttLocked = false;
+    forgetHolders();
+    keyer().close();
+    // The port also serves carrier detect, whatever keys the transmitter.
+    serialKeyer_.close();
     setKeyed(false);
 }
 
@@ -158,25 +185,21 @@ void RadioLink::cableUnplugged() {
     if (recovering_)
         return;
     recovering_ = true;
-    // The device is gone, and its lines with it.
+    // The device is gone, and its lines with it: nothing holds them any more.
+    forgetHolders();
     setKeyed(false);
     s_.dialogs.message(kMsgCableDebranche);
     ChercherPortsCOM();
-    if (cycle_.mode == MessageMode::File)
-        beacon_.CMDSTOP();
-    else
-        beacon_.CMDSTOPSynth();
+    cycle_.stopCycle();
     recovering_ = false;
 }
 
 bool RadioLink::keyForSending() {
     if (recovering_)
         return false;
-    if (!radio_.serialKeying)
-        return true;
     // A port that cannot be keyed still lets the file play (the indicator stays
     // green); only a lost adapter stops the cycle.
-    return keyWithRetry() != SerialResult::StateCannotBeSet;
+    return holdForSending() != KeyResult::DeviceLost;
 }
 
 void RadioLink::releaseAfterSending() {
@@ -188,21 +211,18 @@ bool RadioLink::releaseAfterSpeech() {
 }
 
 bool RadioLink::releaseSending() {
-    if (!radio_.serialKeying || recovering_)
+    if (recovering_)
         return true;
-    // The tail keeps the line up past the last sample (a repeater's or a
-    // link's hang time); the padlock holds it anyway.
-    if (radio_.pttTailMs > 0 && radio_.keyed && !radio_.pttLocked) {
-        radio_.pttTailTimer.interval = radio_.pttTailMs;
-        radio_.pttTailTimer.enabled = true;
-        return true;
+    if (letGo(Holder::Sending) == KeyResult::DeviceLost) {
+        cableUnplugged();
+        return false;
     }
-    return releaseNow();
+    return true;
 }
 
 bool RadioLink::releaseNow() {
     radio_.pttTailTimer.enabled = false;
-    if (DesactiverPTT() == SerialResult::StateCannotBeSet) {
+    if (DesactiverPTT() == KeyResult::DeviceLost) {
         cableUnplugged();
         return false;
     }
@@ -212,14 +232,14 @@ bool RadioLink::releaseNow() {
 int RadioLink::leadMs() const {
     // Silence on a line already held up costs nothing; a clipped callsign
     // does: only the padlock, which keeps it up for good, skips the lead.
-    return radio_.serialKeying && !radio_.pttLocked ? radio_.pttLeadMs : 0;
+    return holds(Holder::Padlock) ? 0 : keyer().leadMs();
 }
 
 void RadioLink::pttTailTick() {
     if (!radio_.pttTailTimer.enabled)
         return;
     radio_.pttTailTimer.enabled = false;
-    if (radio_.testHeld || recovering_)
+    if (!holders_.empty() || recovering_)
         return;
     static_cast<void>(releaseNow());
 }
@@ -231,17 +251,12 @@ void RadioLink::transmitLimitTick() {
     }
     if (s_.clock.monotonicMs() - keyedSinceMs_ < qint64{radio_.transmitLimitS} * 1000)
         return;
-    // Whatever holds the transmitter keyed lets go: the lock, the test
-    // button, the cycle.
-    radio_.pttLocked = false;
-    radio_.testHeld = false;
+    // Whatever holds the transmitter keyed lets go at once: the lock, the
+    // test button, a sending (its cycle stopped).
+    forgetHolders();
     radio_.testToolTip = QStringLiteral("OFF");
-    if (cycle_.running || cycle_.speaking) {
-        if (cycle_.mode == MessageMode::File)
-            beacon_.CMDSTOP();
-        else
-            beacon_.CMDSTOPSynth();
-    }
+    if (cycle_.cycleRunning())
+        cycle_.stopCycle();
     static_cast<void>(releaseNow());
     s_.dialogs.notify(kMsgDureeMax);
 }
@@ -268,10 +283,20 @@ void RadioLink::DureeMaxEmission_Change(int seconds) {
 
 // ---------------------------------------------------------------- mode, line, port
 
+void RadioLink::changeKeying(KeyingMethod method) {
+    // Nothing held by the old method may stay keyed, not even by the lock,
+    // whose button is hidden with the serial panel.
+    forgetHolders();
+    radio_.pttTailTimer.enabled = false;
+    keyer().close();
+    radio_.keying = method;
+    setKeyed(false);
+}
+
 void RadioLink::OptPORTCOM_Click() {
-    if (radio_.serialKeying)
+    if (radio_.serialKeying())
         return;
-    radio_.serialKeying = true;
+    changeKeying(KeyingMethod::Serial);
     radio_.portPanelVisible = true;
     radio_.voxPanelVisible = false;
     radio_.searchPanelVisible = false;
@@ -281,13 +306,10 @@ void RadioLink::OptPORTCOM_Click() {
 void RadioLink::OptVOX_Click() {
     if (radio_.voxKeying())
         return;
-    radio_.serialKeying = false;
-    // The radio keys itself from now on: nothing may stay keyed on the line,
-    // not even by the lock, whose button is hidden with the serial panel.
+    // The radio keys itself from now on: the port is let go of.
+    changeKeying(KeyingMethod::Vox);
     if (s_.serial.isOpen())
         s_.serial.close();
-    radio_.pttLocked = false;
-    setKeyed(false);
     radio_.voxPanelVisible = true;
     radio_.portPanelVisible = false;
     radio_.searchPanelVisible = false;
@@ -330,7 +352,8 @@ void RadioLink::ChercherPortsCOM() {
     list.index = -1;
     // The search closes the port, and its lines drop with it: the padlock
     // opens and the transmitter shows released before, not after.
-    radio_.pttLocked = false;
+    holders_.erase(Holder::Padlock);
+    showHolders();
     radio_.pttTailTimer.enabled = false;
     setKeyed(false);
     if (s_.serial.isOpen())
@@ -362,7 +385,7 @@ void RadioLink::ChercherPortsCOM() {
     }
     PortComList_Change(list.items.value(0));
     if (list.items.isEmpty()) {
-        if (radio_.serialKeying) {
+        if (radio_.serialKeying()) {
             radio_.searchRetryTimer.enabled = true;
             radio_.searchPanelVisible = true;
             radio_.portPanelVisible = false;
@@ -370,7 +393,7 @@ void RadioLink::ChercherPortsCOM() {
     } else {
         radio_.searchRetryTimer.enabled = false;
         radio_.searchPanelVisible = false;
-        radio_.portPanelVisible = radio_.serialKeying;
+        radio_.portPanelVisible = radio_.serialKeying();
     }
 }
 
@@ -385,11 +408,11 @@ void RadioLink::ImgChercheCom_Click() {
 void RadioLink::ChkCOR_Click(bool checked) {
     radio_.carrierDetectOn = checked;
     if (checked) {
-        params_.set(Params::kCOR, QStringLiteral("COR ON"));
+        params_.set(Params::kCarrierDetect, QStringLiteral("COR ON"));
         radio_.carrierTimer.enabled = true;
         radio_.carrierLine.enabled = true;
     } else {
-        params_.set(Params::kCOR, QStringLiteral("COR OFF"));
+        params_.set(Params::kCarrierDetect, QStringLiteral("COR OFF"));
         radio_.carrierTimer.enabled = false;
         radio_.carrierPresent = false;
         radio_.carrierLine.enabled = false;
@@ -400,7 +423,7 @@ void RadioLink::ComboModeCOMCOR_Change(int index) {
     auto& combo = radio_.carrierLine;
     combo.index = (index >= 0 && index < combo.items.size()) ? index : -1;
     combo.text = combo.items.value(combo.index);
-    params_.set(Params::kCORLine, combo.text);
+    params_.set(Params::kCarrierLine, combo.text);
 }
 
 void RadioLink::carrierTick() {

@@ -1,25 +1,32 @@
 #pragma once
 
-#include "beacon/beacon.h"
 #include "core/clock.h"
+#include "core/cyclecontrol.h"
 #include "core/dialogs.h"
 #include "core/events.h"
 #include "core/params.h"
 #include "core/services.h"
 #include "core/settingsregistry.h"
+#include "radiolink/holder.h"
+#include "radiolink/keyer.h"
+#include "radiolink/serialkeyer.h"
 #include "radiolink/seriallink.h"
-#include "state/cycle.h"
 #include "state/options.h"
 #include "state/radiolink.h"
 #include "state/shell.h"
 
 #include <functional>
+#include <set>
 
 namespace ondrix {
 
 // Keying of the transmitter on a serial line (RTS or DTR) or by the radio's
 // VOX, the test button and the PTT lock, the choice and search of the serial
 // port, and the carrier-detect input.
+//
+// Whatever needs the transmitter keyed holds it (a sending, the test button,
+// the padlock, a DTMF reply): the first holder keys it, and the line drops
+// only when the last one lets go. How it is keyed is the Keyer's business.
 class RadioLink : public Transmitter {
 public:
     struct Services {
@@ -32,16 +39,31 @@ public:
     };
     struct State {
         RadioLinkState& radio;
-        const CycleState& cycle;
         ShellState& shell;
         const OptionsState& options;
     };
 
-    RadioLink(State state, Params& params, Beacon& beacon, Services services);
+    RadioLink(State state, Params& params, CycleControl& cycle, Services services);
+    RadioLink(const RadioLink&) = delete;
+    RadioLink& operator=(const RadioLink&) = delete;
 
-    // Keying.
-    SerialResult ActiverPTT();
-    SerialResult DesactiverPTT();
+    // Holding the transmitter. hold() keys it when nothing held it (or its
+    // keying failed before); letGo() drops the line once no holder is left,
+    // after the tail when a sending let go last. Letting go of a holder that
+    // does not hold does nothing. Both say what keying or releasing gave
+    // (Ok when nothing had to be done); the caller decides what a lost
+    // device calls for.
+    KeyResult hold(Holder holder);
+    KeyResult letGo(Holder holder);
+    const std::set<Holder>& holders() const { return holders_; }
+    bool holds(Holder holder) const { return holders_.count(holder) > 0; }
+    // Something holds the transmitter (with VOX, nothing is keyed for it).
+    bool onAir() const { return !holders_.empty(); }
+
+    // The line itself: keyed whoever asks, and dropped unless a holder
+    // still holds it.
+    KeyResult ActiverPTT();
+    KeyResult DesactiverPTT();
     void PTTLock_Click();
     void CMDTest_MouseDown();
     void CMDTest_MouseUp();
@@ -50,7 +72,8 @@ public:
     void DelaiPTT_Change(int ms);
     void MaintienPTT_Change(int ms);
     void DureeMaxEmission_Change(int seconds);
-    // The tail after a sending is over: the line drops.
+    // The tail after a sending is over: the line drops, unless a holder
+    // came since.
     void pttTailTick();
     // The transmitter has been keyed longer than the limit: it is released
     // and the cycle stopped.
@@ -85,10 +108,12 @@ public:
     // saved port is selected, or searched for when serial keying was chosen
     // and no port saved. Nothing is opened.
     void selectSavedPort();
-    // At shut-down: the lines dropped and the port closed.
+    // At shut-down: every holder let go, the lines dropped and the port
+    // closed.
     void closePort();
 
-    // Transmitter, for file sendings.
+    // Transmitter: a sending holds the transmitter from its keying to its
+    // release.
     bool keyForSending() override;
     void releaseAfterSending() override;
     bool keyForSpeech() override { return keyForStart(); }
@@ -113,20 +138,31 @@ public:
     static const QString kPortSerieKey;
 
 private:
+    // The keying method chosen.
+    const Keyer& keyer() const;
+    Keyer& keyer();
+    // Another keying method: every holder let go, the old method's device
+    // let go of.
+    void changeKeying(KeyingMethod method);
     // The keyed state, said when it changes.
     void setKeyed(bool keyed);
+    // The holders as the window shows them (test button, padlock).
+    void showHolders();
+    // Every holder let go at once, the line left as it is.
+    void forgetHolders();
     void heldPortMessage();
-    // Keys; a held port gets one more open (and a message if that fails too),
-    // a lost adapter the recovery. Returns what keying gave first.
-    SerialResult keyWithRetry();
+    // Holds for a sending; a busy device gets one more open (and a message
+    // if that fails too), a lost one the recovery. Returns what keying gave
+    // first.
+    KeyResult holdForSending();
     // Points the link at the chosen port, closing it first when it is open on
     // another one (the link refuses a new number while open).
     void selectChosenPort();
-    // After a sending: at once, or once the tail is over. False when the
-    // adapter was found gone (the recovery ran).
+    // A sending lets go; false when the adapter was found gone (the
+    // recovery ran).
     bool releaseSending();
-    // Drops the line now, whatever asked for it; the lost-adapter recovery
-    // when the lines cannot be set.
+    // Drops the line now, the tail cancelled; the lost-adapter recovery when
+    // it cannot be dropped. Nothing may hold it.
     bool releaseNow();
     // Remembers the device behind the port just chosen (PortSerie).
     void rememberChosenDevice();
@@ -138,12 +174,14 @@ private:
     bool takeUpMissingDevice();
 
     RadioLinkState& radio_;
-    const CycleState& cycle_;
     ShellState& shell_;
     const OptionsState& options_;
     Params& params_;
-    Beacon& beacon_;
+    CycleControl& cycle_;
     Services s_;
+    SerialKeyer serialKeyer_;
+    VoxKeyer voxKeyer_;
+    std::set<Holder> holders_;
     int chosenPort_ = 0;
     bool recovering_ = false;
     // The port held by another program is said once until a keying succeeds.

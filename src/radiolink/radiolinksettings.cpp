@@ -24,8 +24,8 @@ void RadioLink::declareSettings(SettingsRegistry& registry) {
     auto s = registry.owner(QStringLiteral("radio link"));
     s.param(P::kPTTLine)
         .param(P::kKeying)
-        .param(P::kCORLine)
-        .param(P::kCOR)
+        .param(P::kCarrierLine)
+        .param(P::kCarrierDetect)
         // Param42 is edited by hand to change how far a search goes.
         .param(P::kPortsToScan, QStringLiteral("32"))
         // Opened by the start-up once everything is applied.
@@ -41,8 +41,8 @@ void RadioLink::declareSettings(SettingsRegistry& registry) {
         a.combo(radio_.pttLine, a.param(P::kPTTLine), "ComboModeCOMPTT",
                 [this](int i) { ComboModeCOMPTT_Change(i); });
     });
-    s.apply(LoadStep::Radio, P::kCORLine, [this](const SettingsApplying& a) {
-        a.combo(radio_.carrierLine, a.param(P::kCORLine), "ComboModeCOMCOR",
+    s.apply(LoadStep::Radio, P::kCarrierLine, [this](const SettingsApplying& a) {
+        a.combo(radio_.carrierLine, a.param(P::kCarrierLine), "ComboModeCOMCOR",
                 [this](int i) { ComboModeCOMCOR_Change(i); });
     });
     s.apply(LoadStep::Radio, P::kKeying, [this](const SettingsApplying& a) {
@@ -51,7 +51,7 @@ void RadioLink::declareSettings(SettingsRegistry& registry) {
                 a.react("OptVOX");
                 OptVOX_Click();
             }
-        } else if (!radio_.serialKeying) {
+        } else if (!radio_.serialKeying()) {
             a.react("OptPORTCOM");
             OptPORTCOM_Click();
         }
@@ -60,11 +60,11 @@ void RadioLink::declareSettings(SettingsRegistry& registry) {
     // written at every save, a fresh install's file still says it.
     s.saver([this] {
         params_.set(P::kKeying,
-                    radio_.serialKeying ? QStringLiteral("COM") : QStringLiteral("VOX ON"));
+                    radio_.serialKeying() ? QStringLiteral("COM") : QStringLiteral("VOX ON"));
     });
 
-    s.apply(LoadStep::Radio, P::kCOR, [this](const SettingsApplying& a) {
-        const bool cor = a.param(P::kCOR) == QLatin1String("COR ON");
+    s.apply(LoadStep::Radio, P::kCarrierDetect, [this](const SettingsApplying& a) {
+        const bool cor = a.param(P::kCarrierDetect) == QLatin1String("COR ON");
         if (cor != radio_.carrierDetectOn) {
             a.react("ChkCOR");
             ChkCOR_Click(cor);

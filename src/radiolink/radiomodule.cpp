@@ -7,12 +7,12 @@ RadioModule::RadioModule(ModuleContext& context) : context_(context) {
 }
 
 bool RadioModule::connect(Links& links) {
-    if (!links.has<Beacon, RecorderWindow>())
+    if (!links.has<CycleControl, RecorderWindow>())
         return false;
-    cycle_ = &links.get<const CycleState>();
+    cycle_ = &links.get<CycleControl>();
     link_.emplace(
-        RadioLink::State{radio_, *cycle_, links.get<ShellState>(), links.get<const OptionsState>()},
-        context_.params, links.get<Beacon>(),
+        RadioLink::State{radio_, links.get<ShellState>(), links.get<const OptionsState>()},
+        context_.params, *cycle_,
         RadioLink::Services{links.get<SerialLink>(), context_.dialogs, context_.sleeper,
                             links.get<RecorderWindow>(), context_.events, context_.clock});
     links.provide<Transmitter>(*link_);
@@ -36,10 +36,6 @@ void RadioModule::openDevices() {
     link_->selectSavedPort();
 }
 
-void RadioModule::startUp() {
-    radio_.pttLocked = false;
-}
-
 void RadioModule::stop() {
     radio_.carrierTimer.enabled = false;
     radio_.searchRetryTimer.enabled = false;
@@ -56,7 +52,7 @@ void RadioModule::changes(bool all, Features& out) {
 bool RadioModule::keyingLocked() {
     // How the transmitter is keyed cannot change under a running cycle, who-
     // ever asks: a sending keyed on one line would be released on another.
-    if (!cycle_->running)
+    if (!cycle_->cycleRunning())
         return false;
     context_.events.publish(
         EventKind::Info, QStringLiteral("Changement refusé : arrêtez le cycle avant de changer le "

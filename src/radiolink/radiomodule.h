@@ -22,7 +22,6 @@ public:
     void declareSettings(SettingsRegistry& registry) override;
     std::vector<DrivenTimer> timers() override;
     void openDevices() override;
-    void startUp() override;
     void stop() override;
     void closeDevices() override;
     void changes(bool all, Features& out) override;
@@ -31,14 +30,15 @@ public:
     void tick(Tick timer);
 
 private:
-    bool onAir() const override { return radio_.keyed; }
+    // Held, or keyed through the tail after a sending.
+    bool onAir() const override { return radio_.keyed || link_->onAir(); }
     // True (and said) when the keying may not change now: a cycle runs.
     bool keyingLocked();
 
     ModuleContext& context_;
     RadioLinkState radio_;
     Drawn<RadioLinkState> drawn_;
-    const CycleState* cycle_ = nullptr;
+    CycleControl* cycle_ = nullptr;
     std::optional<RadioLink> link_;
 };
 

@@ -2,15 +2,37 @@
 
 #include "state/viewtypes.h"
 
+#include <optional>
+
 namespace ondrix {
+
+// How the transmitter is keyed: a line of the serial port, or the radio's own
+// VOX (nothing keyed, the audio does it).
+enum class KeyingMethod { Serial, Vox };
+
+// The serial port's output line that keys the transmitter, in the order the
+// PTT line combo lists them.
+enum class PttLine { Rts, Dtr };
 
 // Keying of the transmitter: serial line or VOX, the port and its search, the
 // keyed state, the test button and the lock, and carrier detect.
 struct RadioLinkState {
-    bool serialKeying = true;
-    bool voxKeying() const { return !serialKeying; }
+    KeyingMethod keying = KeyingMethod::Serial;
+    bool serialKeying() const { return keying == KeyingMethod::Serial; }
+    bool voxKeying() const { return keying == KeyingMethod::Vox; }
     ComboState pttLine{
         {QStringLiteral("RTS"), QStringLiteral("DTR")}, 0, QStringLiteral("RTS"), {}, true};
+    // The line the combo shows chosen; none when it shows nothing.
+    std::optional<PttLine> pttLineChosen() const {
+        switch (pttLine.index) {
+        case 0:
+            return PttLine::Rts;
+        case 1:
+            return PttLine::Dtr;
+        default:
+            return std::nullopt;
+        }
+    }
 
     bool portPanelVisible = true;
     bool voxPanelVisible = false;
@@ -23,10 +45,12 @@ struct RadioLinkState {
     QString searchLabel = QStringLiteral("Analyse du port COM\nen cours...");
     TimerState searchRetryTimer{false, 500};
 
+    // The line is up (never with VOX, which keys no line).
     bool keyed = false;
+    // The test button and the padlock hold the transmitter (shown from the
+    // radio link's holders).
     bool testHeld = false;
     QString testToolTip;
-    // The lock holds the transmitter keyed.
     bool pttLocked = false;
 
     // Timing of the keyed line around a sending: the lead before its first

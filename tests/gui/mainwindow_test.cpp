@@ -703,7 +703,7 @@ TEST_F(MainWindowTest, RenderShowsTheFormWithoutCallingBack) {
     f.get<OptionsState>().priorityIndex = 3;
     f.get<FileMessageState>().mute = true;
     f.get<OptionsState>().recordBetweenSendings = true;
-    f.get<RadioLinkState>().serialKeying = false;
+    f.get<RadioLinkState>().keying = KeyingMethod::Vox;
     f.get<CycleState>().tickIntervalText = QStringLiteral("500");
     f.get<CycleState>().longestPeriodText = QStringLiteral("900");
     f.get<CycleState>().periodBar = {0.0f, 120.0f, 42.5f};

@@ -57,11 +57,11 @@ TEST_F(RadioLinkTest, KeyingOrderOfTheLines) {
         serial.log.clear();
         choosePort("1");
         chooseLine(c.line);
-        EXPECT_EQ(radio.ActiverPTT(), SerialResult::Ok);
+        EXPECT_EQ(radio.ActiverPTT(), KeyResult::Ok);
         EXPECT_EQ(take(), c.keyed) << c.line;
         EXPECT_TRUE(f.get<RadioLinkState>().keyed);
         EXPECT_TRUE(f.get<RadioLinkState>().keyed);
-        EXPECT_EQ(radio.DesactiverPTT(), SerialResult::Ok);
+        EXPECT_EQ(radio.DesactiverPTT(), KeyResult::Ok);
         EXPECT_EQ(take(), QStringList({"DTR 0", "RTS 0"})) << c.line;
         EXPECT_FALSE(f.get<RadioLinkState>().keyed);
         EXPECT_FALSE(f.get<RadioLinkState>().keyed);
@@ -92,17 +92,17 @@ TEST_F(RadioLinkTest, LockHoldsTheTransmitterUntilOpened) {
 
 TEST_F(RadioLinkTest, LineAndPortChangesTakeEffectAtTheNextKeying) {
     choosePort("1");
-    ASSERT_EQ(radio.ActiverPTT(), SerialResult::Ok);
+    ASSERT_EQ(radio.ActiverPTT(), KeyResult::Ok);
     take();
     chooseLine("DTR");
     choosePort("3");
     EXPECT_TRUE(take().isEmpty()); // nothing moves while keyed
     EXPECT_TRUE(serial.rts);
-    EXPECT_EQ(p.params().get(8), "DTR");
-    EXPECT_EQ(p.params().get(44), "3");
-    ASSERT_EQ(radio.DesactiverPTT(), SerialResult::Ok);
+    EXPECT_EQ(p.params().get(Params::kPTTLine), "DTR");
+    EXPECT_EQ(p.params().get(Params::kPort), "3");
+    ASSERT_EQ(radio.DesactiverPTT(), KeyResult::Ok);
     take();
-    ASSERT_EQ(radio.ActiverPTT(), SerialResult::Ok);
+    ASSERT_EQ(radio.ActiverPTT(), KeyResult::Ok);
     EXPECT_EQ(take(), QStringList({"close", "open 3", "DTR 1", "RTS 0"}));
 }
 
@@ -131,7 +131,7 @@ TEST_F(RadioLinkTest, KeyingCannotChangeWhileACycleRuns) {
         SCOPED_TRACE(a.what);
         said.clear();
         a.ask();
-        EXPECT_TRUE(f.get<RadioLinkState>().serialKeying);
+        EXPECT_TRUE(f.get<RadioLinkState>().serialKeying());
         EXPECT_EQ(f.get<RadioLinkState>().pttLine.text, "RTS");
         EXPECT_EQ(radio.chosenPort(), 1);
         EXPECT_TRUE(take().isEmpty()) << "the port was touched";
@@ -152,7 +152,7 @@ TEST_F(RadioLinkTest, PortListTexts) {
         choosePort(text);
         EXPECT_EQ(radio.chosenPort(), port) << text;
         EXPECT_EQ(serial.number, port) << text;
-        EXPECT_EQ(p.params().get(44), text);
+        EXPECT_EQ(p.params().get(Params::kPort), text);
     }
     EXPECT_EQ(f.get<RadioLinkState>().portList.toolTip, "/dev/fake2");
 }
@@ -196,7 +196,7 @@ TEST_F(RadioLinkTest, ThePortSearchAfterAPulledCableKeepsTheRememberedDevice) {
     radio.releaseAtEnd();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(radio.chosenPort(), 1);
-    EXPECT_EQ(p.params().get(44), "1");
+    EXPECT_EQ(p.params().get(Params::kPort), "1");
     EXPECT_EQ(PresenterProbe::params(p).station.value("PortSerie"), adapter);
 }
 
@@ -219,7 +219,7 @@ TEST_F(RadioLinkTest, TestButtonKeysWhileHeldAndStopsTheFileCycle) {
 
 TEST_F(RadioLinkTest, KeyingWithNoUsablePortLeavesTheIndicatorGreen) {
     choosePort("9"); // no device
-    EXPECT_EQ(radio.ActiverPTT(), SerialResult::CannotOpen);
+    EXPECT_EQ(radio.ActiverPTT(), KeyResult::Unavailable);
     EXPECT_FALSE(f.get<RadioLinkState>().keyed);
     p.execute(cmd::TogglePttLock{}); // errors ignored, nothing crashes
     EXPECT_FALSE(f.get<RadioLinkState>().keyed);
@@ -229,7 +229,7 @@ TEST_F(RadioLinkTest, PortSearch) {
     serial.present = {1, 3};
     serial.held = {};
     p.execute(cmd::RefreshPorts{});
-    EXPECT_EQ(p.params().get(42), "32");
+    EXPECT_EQ(p.params().get(Params::kPortsToScan), "32");
     EXPECT_EQ(f.get<RadioLinkState>().portList.items, QStringList({"1", "3"}));
     EXPECT_EQ(f.get<RadioLinkState>().portList.text, "1");
     EXPECT_EQ(radio.chosenPort(), 1);
@@ -244,7 +244,7 @@ TEST_F(RadioLinkTest, PortSearch) {
     EXPECT_FALSE(serial.isOpen());
 
     // A limit of 4, and a port held by another program: listed, not closed.
-    PresenterProbe::params(p).set(42, "4");
+    PresenterProbe::params(p).set(Params::kPortsToScan, "4");
     serial.held = {2};
     sleeper.waits.clear();
     take();
@@ -281,7 +281,7 @@ TEST_F(RadioLinkTest, PortSearchFindingNothing) {
         MainPresenter mp{MainPresenter::Services{player, dl, speaker, priority, &ser, &sl}};
         if (c.vox)
             mp.execute(cmd::KeyByVox{});
-        PresenterProbe::params(mp).set(42, c.portsToScan);
+        PresenterProbe::params(mp).set(Params::kPortsToScan, c.portsToScan);
         mp.execute(cmd::RefreshPorts{});
         EXPECT_TRUE(PresenterProbe::states(mp).get<RadioLinkState>().portList.items.isEmpty());
         EXPECT_EQ(PresenterProbe::states(mp).get<RadioLinkState>().searchRetryTimer.enabled,
@@ -311,13 +311,13 @@ TEST_F(RadioLinkTest, KeyingModeOptions) {
     EXPECT_FALSE(f.get<RadioLinkState>().portPanelVisible ||
                  f.get<RadioLinkState>().searchPanelVisible);
     EXPECT_FALSE(f.get<RadioLinkState>().searchRetryTimer.enabled);
-    EXPECT_EQ(p.params().get(34), "VOX ON");
+    EXPECT_EQ(p.params().get(Params::kKeying), "VOX ON");
     EXPECT_EQ(f.get<RadioLinkState>().voxLabel, "Activer le mode Vox sur\nvotre transmetteur.");
     p.execute(cmd::KeyBySerialPort{});
     EXPECT_TRUE(f.get<RadioLinkState>().portPanelVisible);
     EXPECT_FALSE(f.get<RadioLinkState>().voxPanelVisible ||
                  f.get<RadioLinkState>().searchPanelVisible);
-    EXPECT_EQ(p.params().get(34), "COM");
+    EXPECT_EQ(p.params().get(Params::kKeying), "COM");
 
     // Switching to VOX while the lock holds the line keyed releases it.
     serial.present = {1};
@@ -334,7 +334,7 @@ TEST_F(RadioLinkTest, CarrierDetect) {
     choosePort("1");
     EXPECT_FALSE(f.get<RadioLinkState>().carrierLine.enabled);
     p.execute(cmd::SetCarrierDetect{true});
-    EXPECT_EQ(p.params().get(41), "COR ON");
+    EXPECT_EQ(p.params().get(Params::kCarrierDetect), "COR ON");
     EXPECT_TRUE(f.get<RadioLinkState>().carrierTimer.enabled);
     EXPECT_EQ(f.get<RadioLinkState>().carrierTimer.interval, 250);
     EXPECT_TRUE(f.get<RadioLinkState>().carrierLine.enabled);
@@ -347,7 +347,8 @@ TEST_F(RadioLinkTest, CarrierDetect) {
         {0, &FakeSerial::cts}, {1, &FakeSerial::dsr}, {2, &FakeSerial::dcd}, {3, &FakeSerial::ri}};
     for (const Case& c : cases) {
         p.execute(cmd::ChooseCarrierLine{c.index});
-        EXPECT_EQ(p.params().get(40), f.get<RadioLinkState>().carrierLine.items[c.index]);
+        EXPECT_EQ(p.params().get(Params::kCarrierLine),
+                  f.get<RadioLinkState>().carrierLine.items[c.index]);
         serial.*c.line = 1;
         p.tick(RadioTick::Carrier);
         EXPECT_TRUE(f.get<RadioLinkState>().carrierPresent) << c.index;
@@ -376,7 +377,7 @@ TEST_F(RadioLinkTest, CarrierDetect) {
     EXPECT_FALSE(f.get<RadioLinkState>().carrierPresent);
     EXPECT_FALSE(f.get<RadioLinkState>().carrierTimer.enabled);
     EXPECT_FALSE(f.get<RadioLinkState>().carrierLine.enabled);
-    EXPECT_EQ(p.params().get(41), "COR OFF");
+    EXPECT_EQ(p.params().get(Params::kCarrierDetect), "COR OFF");
     EXPECT_TRUE(f.get<RecorderState>().recordChecked);
 }
 

@@ -130,7 +130,7 @@ TEST_F(SettingsTest, NoFileStartsOnDefaultsAndTheFirstSaveWritesEveryKeyInOrder)
     EXPECT_EQ(r.f.get<RadioLinkState>().carrierLine.index, 0);
     EXPECT_FALSE(r.f.get<RadioLinkState>().carrierLine.enabled);
     EXPECT_EQ(r.f.get<CycleState>().mode, MessageMode::File);
-    EXPECT_TRUE(r.f.get<RadioLinkState>().serialKeying);
+    EXPECT_TRUE(r.f.get<RadioLinkState>().serialKeying());
     EXPECT_EQ(r.reactions.join(",").toStdString(), "");
     EXPECT_EQ(r.f.get<CycleState>().longestPeriodText, "1800");
     EXPECT_EQ(r.f.get<CycleState>().tickIntervalText, "1000");
@@ -313,7 +313,7 @@ TEST_F(SettingsTest, OddValuesFallBackSafely) {
         {"older files' serial keying opens the saved port",
          {{34, "VOX OFF"}, {44, "2"}},
          [](const Program& r) {
-             EXPECT_TRUE(r.f.get<RadioLinkState>().serialKeying);
+             EXPECT_TRUE(r.f.get<RadioLinkState>().serialKeying());
              EXPECT_EQ(r.serial.number, 2);
          }},
     };

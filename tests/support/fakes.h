@@ -4,6 +4,7 @@
 #include "audio/freespace.h"
 #include "beacon/fileplayer.h"
 #include "core/clock.h"
+#include "core/cyclecontrol.h"
 #include "core/dialogs.h"
 #include "core/services.h"
 #include "message/speechengine.h"
@@ -417,6 +418,34 @@ private:
         state = on;
         return SerialResult::Ok;
     }
+};
+
+// The beacon cycle as the radio link sees it: a flag, and counts of stops.
+// `onStop` stands for what a stop does besides (the beacon releases the
+// sending it stops).
+class FakeCycleControl : public CycleControl {
+public:
+    bool running = false;
+    int stops = 0, fileStops = 0;
+    std::function<void()> onStop;
+    bool cycleRunning() const override { return running; }
+    void stopCycle() override {
+        ++stops;
+        running = false;
+        if (onStop)
+            onStop();
+    }
+    void stopFileCycle() override { ++fileStops; }
+};
+
+// The recorder window as the radio link ticks "Enregistrer ici".
+class FakeRecorderWindow : public RecorderWindow {
+public:
+    int shows = 0, listens = 0;
+    bool recordChecked = false;
+    void show() override { ++shows; }
+    void ECOUTE() override { ++listens; }
+    void setChkEnr(bool on) override { recordChecked = on; }
 };
 
 } // namespace ondrix::test

@@ -242,7 +242,7 @@ void GeneralPage::drawKeying(const StateView& state) {
     // turning to VOX in the middle of a sending would leave the line keyed.
     serialKeyingOption_->setEnabled(!state.get<CycleState>().running);
     voxKeyingOption_->setEnabled(!state.get<CycleState>().running);
-    serialKeyingOption_->setChecked(radio.serialKeying);
+    serialKeyingOption_->setChecked(radio.serialKeying());
     voxKeyingOption_->setChecked(radio.voxKeying());
     serialPanel_->setVisible(radio.portPanelVisible);
     serialPanel_->setEnabled(!state.get<CycleState>().running);
