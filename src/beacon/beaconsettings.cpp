@@ -9,7 +9,7 @@ namespace ondrix {
 void Beacon::declareSettings(SettingsRegistry& registry) {
     using P = Params;
     auto s = registry.owner(QStringLiteral("beacon"));
-    s.params(0, P::kRecentFiles)
+    s.params(P::kFirstRecentFile, P::kRecentFiles)
         .param(P::kVolume)
         .param(P::kMute)
         .param(P::kTpsMax)
@@ -24,29 +24,29 @@ void Beacon::declareSettings(SettingsRegistry& registry) {
         .param(P::kRec);
 
     // The list of recent files, in index order; nothing selected yet.
-    s.apply(LoadStep::RecentFiles, 0, [this](const SettingsApplying& a) {
-        auto& recent = file_.recentFiles;
+    s.apply(LoadStep::RecentFiles, P::kFirstRecentFile, [this](const SettingsApplying& a) {
+        auto& recent = state_.file.recentFiles;
         recent.items.clear();
         recent.index = -1;
         recent.text.clear();
         for (int i = 0; i < P::kRecentFiles; ++i) {
-            if (!a.param(i).isEmpty())
-                recent.items << a.param(i);
+            if (!a.param(P::kFirstRecentFile + i).isEmpty())
+                recent.items << a.param(P::kFirstRecentFile + i);
         }
     });
-    s.apply(LoadStep::Radio, 0, [this](const SettingsApplying& a) {
-        if (!file_.recentFiles.items.isEmpty()) {
+    s.apply(LoadStep::Radio, P::kFirstRecentFile, [this](const SettingsApplying& a) {
+        if (!state_.file.recentFiles.items.isEmpty()) {
             a.react("ComboFichierRecent");
             ComboFichierRecent_Change(0);
         }
     });
     s.apply(LoadStep::Radio, P::kVolume, [this](const SettingsApplying& a) {
-        a.slider(file_.volumeSlider, a.param(P::kVolume), "SliderVolWMP",
+        a.slider(state_.file.volumeSlider, a.param(P::kVolume), "SliderVolWMP",
                  [this](int v) { SliderVolWMP_Change(v); });
     });
     s.apply(LoadStep::Radio, P::kMute, [this](const SettingsApplying& a) {
         const bool mute = a.param(P::kMute) == QLatin1String("Mute");
-        if (mute != file_.mute) {
+        if (mute != state_.file.mute) {
             a.react("CHKMute");
             CHKMute_Click(mute);
         }
@@ -56,7 +56,7 @@ void Beacon::declareSettings(SettingsRegistry& registry) {
         if (rec.isEmpty())
             return;
         const bool on = rec == QLatin1String("REC ON");
-        if (on != options_.recordBetweenSendings) {
+        if (on != state_.options.recordBetweenSendings) {
             a.react("chkRec");
             chkRec_Click(on);
         }
@@ -64,14 +64,14 @@ void Beacon::declareSettings(SettingsRegistry& registry) {
 
     s.apply(LoadStep::Style, P::kCouleurAttente, [this](const SettingsApplying& a) {
         if (const auto c = SettingsApplying::integer(a.param(P::kCouleurAttente))) {
-            cycle_.waitingColour = static_cast<Colour>(*c) & 0xFFFFFFu;
-            cycle_.barTotal.backColour = cycle_.waitingColour;
+            state_.cycle.waitingColour = static_cast<Colour>(*c) & 0xFFFFFFu;
+            state_.cycle.barTotal.backColour = state_.cycle.waitingColour;
         }
     });
     s.apply(LoadStep::Style, P::kCouleurLecture, [this](const SettingsApplying& a) {
         if (const auto c = SettingsApplying::integer(a.param(P::kCouleurLecture))) {
-            cycle_.playingColour = static_cast<Colour>(*c) & 0xFFFFFFu;
-            cycle_.barMessage.backColour = cycle_.playingColour;
+            state_.cycle.playingColour = static_cast<Colour>(*c) & 0xFFFFFFu;
+            state_.cycle.barMessage.backColour = state_.cycle.playingColour;
         }
     });
     // An empty longest period or tick leaves the field on its default
@@ -81,14 +81,14 @@ void Beacon::declareSettings(SettingsRegistry& registry) {
         const QString tpsMax = a.param(P::kTpsMax);
         if (const auto m = SettingsApplying::integer(tpsMax); m && *m >= 1)
             applySliderMax(*m);
-        if (!tpsMax.isEmpty() && tpsMax != cycle_.longestPeriodText) {
+        if (!tpsMax.isEmpty() && tpsMax != state_.cycle.longestPeriodText) {
             a.react("TxtTpsMax");
             TxtTpsMax_Change(tpsMax);
         }
     });
     s.apply(LoadStep::Style, P::kInterval, [this](const SettingsApplying& a) {
         const QString interval = a.param(P::kInterval);
-        if (!interval.isEmpty() && interval != cycle_.tickIntervalText) {
+        if (!interval.isEmpty() && interval != state_.cycle.tickIntervalText) {
             a.react("TxtInterval");
             TxtInterval_Change(interval);
         }
@@ -101,11 +101,11 @@ void Beacon::declareSettings(SettingsRegistry& registry) {
     s.apply(LoadStep::Style, P::kMode, [this](const SettingsApplying& a) {
         const auto mode = SettingsApplying::integer(a.param(P::kMode));
         if (!mode || *mode == 1) {
-            if (cycle_.mode != MessageMode::File) {
+            if (state_.cycle.mode != MessageMode::File) {
                 a.react("TabS11");
                 TabS11_Click();
             }
-        } else if (cycle_.mode != MessageMode::Speech) {
+        } else if (state_.cycle.mode != MessageMode::Speech) {
             a.react("TabS12");
             TabS12_Click();
         }
@@ -113,39 +113,40 @@ void Beacon::declareSettings(SettingsRegistry& registry) {
 
     s.apply(LoadStep::Speech, P::kTexte, [this](const SettingsApplying& a) {
         const QString texte = a.param(P::kTexte);
-        if (texte != speech_.text) {
+        if (texte != state_.speech.text) {
             a.react("TxtSynthese");
-            speech_.text = texte;
+            state_.speech.text = texte;
             params_.set(P::kTexte, texte);
         }
     });
     s.apply(LoadStep::Speech, P::kPeriod, [this](const SettingsApplying& a) {
-        a.slider(cycle_.periodSlider, a.param(P::kPeriod), "SliderLireTemps",
+        a.slider(state_.cycle.periodSlider, a.param(P::kPeriod), "SliderLireTemps",
                  [this](int v) { SliderLireTemps_Change(v); });
     });
     s.apply(LoadStep::Speech, P::kSpeed, [this](const SettingsApplying& a) {
-        a.slider(speech_.speedSlider, a.param(P::kSpeed), "SliderVoixSpeed",
+        a.slider(state_.speech.speedSlider, a.param(P::kSpeed), "SliderVoixSpeed",
                  [this](int v) { SliderVoixSpeed_Change(v); });
     });
     // An index outside the list selects nothing and changes no priority; the
     // value read stays in the settings and is written back.
     s.apply(LoadStep::Speech, P::kPriority, [this](const SettingsApplying& a) {
         if (const auto p = SettingsApplying::integer(a.param(P::kPriority));
-            p && *p >= 0 && *p < OptionsState::kPriorities.size() && *p != options_.priorityIndex) {
+            p && *p >= 0 && *p < OptionsState::kPriorities.size() &&
+            *p != state_.options.priorityIndex) {
             a.react("ComboPriorite");
             ComboPriorite_Change(*p);
         }
     });
 
     s.saver([this] {
-        cycle_.barTotal.backColour = cycle_.waitingColour;
-        params_.set(P::kCouleurAttente, QString::number(cycle_.waitingColour));
-        cycle_.barMessage.backColour = cycle_.playingColour;
-        params_.set(P::kCouleurLecture, QString::number(cycle_.playingColour));
-        params_.set(P::kTpsMax, cycle_.longestPeriodText);
-        if (const auto m = SettingsApplying::integer(cycle_.longestPeriodText); m && *m >= 1)
+        state_.cycle.barTotal.backColour = state_.cycle.waitingColour;
+        params_.set(P::kCouleurAttente, QString::number(state_.cycle.waitingColour));
+        state_.cycle.barMessage.backColour = state_.cycle.playingColour;
+        params_.set(P::kCouleurLecture, QString::number(state_.cycle.playingColour));
+        params_.set(P::kTpsMax, state_.cycle.longestPeriodText);
+        if (const auto m = SettingsApplying::integer(state_.cycle.longestPeriodText); m && *m >= 1)
             applySliderMax(*m);
-        params_.set(P::kInterval, cycle_.tickIntervalText);
+        params_.set(P::kInterval, state_.cycle.tickIntervalText);
         applyInterval();
     });
 }

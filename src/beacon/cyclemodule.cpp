@@ -40,8 +40,7 @@ bool CycleModule::connect(Links& links) {
     links.provide<CycleControl>(*beacon_);
     links.provide<audio::RecordBetweenSendings>(*this);
     links.get<OnAirBoard>().add(*this);
-    const OutputPresence& outputs = links.get<OutputPresence>();
-    beacon_->setAbsentOutput([&outputs] { return outputs.absentOutput(); });
+    beacon_->setOutputPresence(&links.get<OutputPresence>());
 
     // The player's and the engine's notifications are steps of the station.
     const auto step = context_.step;

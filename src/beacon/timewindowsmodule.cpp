@@ -16,8 +16,7 @@ bool TimeWindowsModule::connect(Links& links) {
                      beacon, context_.clock);
     links.provide<TriggerWindows>(*trigger_);
     // An operator's stop unchecks the windows open at that moment.
-    TriggerWindows& t = *trigger_;
-    beacon.setOnOperatorStop([&t] { t.operatorStopped(); });
+    beacon.setOperatorStopListener(&*trigger_);
     return true;
 }
 

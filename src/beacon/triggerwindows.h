@@ -20,7 +20,7 @@ namespace ondrix {
 // The three daily time windows that start and stop the beacon by the clock,
 // the clock label, and the input rules of the eighteen time fields. Acts on
 // the window's facts and on the beacon's entry points.
-class TriggerWindows {
+class TriggerWindows : public OperatorStopListener {
 public:
     struct State {
         TimeWindowsState& windows;
@@ -46,7 +46,7 @@ public:
 
     // The operator stopped the running cycle: every enabled window open now is
     // unchecked, so the stop is not undone at the next tick.
-    void operatorStopped();
+    void operatorStopped() override;
 
     // The windows' keys of the settings file (check boxes and time fields),
     // applied at start-up and copied into `params` before a write.

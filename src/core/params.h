@@ -15,6 +15,7 @@ struct Params {
     static constexpr int kOmCount = 5;
 
     // The keys the code refers to by name.
+    static constexpr int kFirstRecentFile = 0;
     static constexpr int kRecentFiles = 8; // Param0..7, the most recent first
     static constexpr int kPTTLine = 8;
     static constexpr int kVolume = 9;

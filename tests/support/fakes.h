@@ -438,14 +438,46 @@ public:
     void stopFileCycle() override { ++fileStops; }
 };
 
-// The recorder window as the radio link ticks "Enregistrer ici".
+// A transmitter that logs each keying and release in order ("key", "release",
+// "key speech", "release speech"), with its shared `log` for the test to
+// interleave other steps in.
+class FakeTransmitter : public Transmitter {
+public:
+    QStringList log;
+    bool refuseSending = false; // keyForSending refused (a link being recovered)
+    bool refuseSpeech = false;  // keyForSpeech asks to skip the rest
+    int lead = 0;
+
+    bool keyForSending() override {
+        log << (refuseSending ? "key refused" : "key");
+        return !refuseSending;
+    }
+    void releaseAfterSending() override { log << "release"; }
+    bool keyForSpeech() override {
+        log << (refuseSpeech ? "key speech refused" : "key speech");
+        return !refuseSpeech;
+    }
+    bool releaseAfterSpeech() override {
+        log << "release speech";
+        return true;
+    }
+    int leadMs() const override { return lead; }
+};
+
+// The recorder window as the beacon and the radio link ask for it: counts
+// of each request, each tick or untick of "Enregistrer ici" in order, and
+// the box as it stands.
 class FakeRecorderWindow : public RecorderWindow {
 public:
     int shows = 0, listens = 0;
+    std::vector<bool> recordTicks;
     bool recordChecked = false;
     void show() override { ++shows; }
     void ECOUTE() override { ++listens; }
-    void setChkEnr(bool on) override { recordChecked = on; }
+    void setChkEnr(bool on) override {
+        recordTicks.push_back(on);
+        recordChecked = on;
+    }
 };
 
 } // namespace ondrix::test
