@@ -52,8 +52,8 @@ private:
     bool stale_ = false;
 };
 
-// Picture3: the waterfall, newest line on top. Each line scrolls the picture
-// by one row; the picture keeps what it holds when the view is resized.
+// The waterfall (waterfallView), newest line on top. Each line scrolls the
+// picture by one row; the picture keeps what it holds when the view is resized.
 class WaterfallView : public QWidget {
     Q_OBJECT
 public:

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace ondrix {
@@ -281,6 +282,12 @@ void PushOutput::setOutputDevice(const QString& id) {
 
 void PushOutput::setGain(float gain) {
     d->gain = std::max(gain, 0.0f);
+}
+
+float gainForVolume(int volume, bool mute) {
+    if (mute || volume <= kVolumeSilent)
+        return 0.0f;
+    return static_cast<float>(std::pow(10.0, std::min(volume, kVolumeFull) / 2000.0));
 }
 
 } // namespace ondrix

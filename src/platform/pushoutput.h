@@ -28,6 +28,13 @@ constexpr qint64 kStallMs = 2000;
 // is reported once the last sample, not this silence, has been heard.
 constexpr int kTailSilenceMs = 20;
 
+// The volume of what plays, in hundredths of a decibel as the file player
+// takes it: kVolumeSilent and below (or muted) is silence.
+constexpr int kVolumeSilent = -2500;
+constexpr int kVolumeFull = 0;
+// The gain (PushOutput::setGain) for a volume and mute.
+float gainForVolume(int volume, bool mute);
+
 // - Calls and callbacks are on the thread that made the output; callbacks come
 //   from its event loop, never from inside one of its calls.
 // - Each sound started ends in exactly one of: stop() or a later start() (no

@@ -17,9 +17,6 @@ namespace ondrix {
 
 namespace {
 
-constexpr int kVolumeSilent = -2500;
-constexpr int kVolumeFull = 0;
-
 struct SndfileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
@@ -75,12 +72,6 @@ bool wavDataTruncated(const QString& path) {
         pos += 8 + static_cast<qint64>(chunkSize) + (chunkSize & 1u);
     }
     return true; // no data chunk within the file
-}
-
-float gainFor(int volume, bool mute) {
-    if (mute || volume <= kVolumeSilent)
-        return 0.0f;
-    return static_cast<float>(std::pow(10.0, volume / 2000.0));
 }
 
 } // namespace
@@ -194,7 +185,7 @@ struct SndfilePlayer::Impl {
         return stream ? 0 : PushOutput::kEnded;
     }
 
-    void applyVolume() { output->setGain(gainFor(volume, mute)); }
+    void applyVolume() { output->setGain(gainForVolume(volume, mute)); }
 
     double position() const {
         const double heard = static_cast<double>(output->heardUSecs()) / 1e6;

@@ -22,7 +22,7 @@ struct SoundDevicesState {
     // Their names as last listed, to say which one is missing.
     QString inputChoiceName;
     QString outputChoiceName;
-    // Label10 / Label8.
+    // The Audio page's captions above the two lists.
     QString inputLabel = QStringLiteral("Sélectionner l'entrée audio : ");
     QString outputLabel = QStringLiteral("Sélectionner la sortie audio : ");
     // ImgParamIN / ImgParamOUT open the system's mixer, when there is one.
@@ -40,7 +40,7 @@ struct RecorderState {
     // Capture running.
     bool listening = false;
 
-    // Combo1: capture device; Combo2: rate; both greyed while listening.
+    // deviceCombo: capture device; rateCombo: rate; both greyed while listening.
     ComboState device;
     static inline const QStringList kRates{
         QStringLiteral("8000"),  QStringLiteral("11025"), QStringLiteral("16000"),
@@ -56,7 +56,7 @@ struct RecorderState {
     bool recordChecked = false;
     bool recordEnabled = false;
 
-    // SliderGain: pre-gain in 1/20 dB; Label3.
+    // SliderGain: pre-gain in 1/20 dB; gainLabel.
     SliderState gain{-1000, 1000, 0, true, {}};
     QString gainLabel = QStringLiteral("Pré-gain");
     // SliderKO: smallest recording kept, ko; TailleKO.
@@ -68,22 +68,22 @@ struct RecorderState {
     // The name box asks for the focus (an invalid name was refused).
     int nameFocusRequests = 0;
 
-    // Label4: the file being recorded; Label2: kilobytes written; Label5:
-    // elapsed time; Label1: level.
+    // fileLabel: the file being recorded; bytesLabel: kilobytes written; timeLabel:
+    // elapsed time; levelLabel: level.
     QString fileLabel = QStringLiteral("Enr000.wav");
     QString bytesLabel;
     QString timeLabel;
     QString levelLabel;
-    // Label6: "Standby" (green) or "Enregistre" (red).
+    // statusLabel: "Standby" (green) or "Enregistre" (red).
     bool recording = false;
-    // The meter's red mark and Label7 "Saturation !": kept until a click.
+    // The meter's red mark and saturationLabel "Saturation !": kept until a click.
     bool saturationMark = false;
     bool saturationLabel = false;
 
-    // File1: the recordings (*.wav) of the application directory, sorted.
+    // recordingsList: the recordings (*.wav) of the application directory, sorted.
     QStringList files;
     int selectedFile = -1;
-    // Command1 "Reglage" opens the system's mixer, when there is one.
+    // mixerButton "Reglage" opens the system's mixer, when there is one.
     bool mixerButtonVisible = false;
 
     // SliderSquelch and lblDBSQ on the "Audio" page.
@@ -102,7 +102,7 @@ struct RecorderState {
     bool operator==(const RecorderState&) const = default;
 };
 
-// Label6's colours, RGB 255,16,16 and 16,255,16 as 0x00BBGGRR.
+// statusLabel's colours, RGB 255,16,16 and 16,255,16 as 0x00BBGGRR.
 constexpr Colour kRecordingColour = 0x1010FF;
 constexpr Colour kStandbyColour = 0x10FF10;
 inline QString recorderStatusText(bool recording) {

@@ -116,15 +116,15 @@ TEST_F(RecorderPanelTest, ControlsSendTheirCommands) {
     openRecorder();
 
     // Listening holds the capture's format: the rate and stereo are greyed.
-    EXPECT_FALSE(rec("Combo2").isEnabled());
+    EXPECT_FALSE(rec("rateCombo").isEnabled());
     EXPECT_FALSE(rec("ChkStereo").isEnabled());
     EXPECT_TRUE(rec("ChkEnr").isEnabled());
-    EXPECT_EQ(recText("Label6"), "Standby");
-    EXPECT_EQ(rec<QLabel>("Label6").palette().color(QPalette::Window), QColor(16, 255, 16));
+    EXPECT_EQ(recText("statusLabel"), "Standby");
+    EXPECT_EQ(rec<QLabel>("statusLabel").palette().color(QPalette::Window), QColor(16, 255, 16));
 
     rec<QScrollBar>("SliderGain").setValue(30);
     EXPECT_EQ(presenter.params().get(37), "30");
-    EXPECT_EQ(recText("Label3"), "Pré-gain : 1,50 dB");
+    EXPECT_EQ(recText("gainLabel"), "Pré-gain : 1,50 dB");
     rec<QScrollBar>("SliderKO").setValue(500);
     EXPECT_EQ(presenter.params().get(38), "500");
     EXPECT_EQ(recText("TailleKO"), "500");
@@ -139,11 +139,11 @@ TEST_F(RecorderPanelTest, ControlsSendTheirCommands) {
     EXPECT_FALSE(presenter.state<RecorderState>().filter);
     QTest::mouseClick(&rec("ChkSpectre"), Qt::LeftButton);
     EXPECT_FALSE(presenter.state<RecorderState>().spectrum);
-    QTest::mouseClick(&rec("Command1"), Qt::LeftButton);
+    QTest::mouseClick(&rec("mixerButton"), Qt::LeftButton);
     EXPECT_EQ(launcher.mixers.size(), 1u);
 
     // The recordings: a double click plays one, Delete removes the last.
-    QListWidget& files = rec<QListWidget>("File1");
+    QListWidget& files = rec<QListWidget>("recordingsList");
     ASSERT_EQ(files.count(), 1);
     EXPECT_EQ(files.item(0)->text(), "Enr001.wav");
     const QPoint first = files.visualItemRect(files.item(0)).center();
@@ -252,7 +252,7 @@ TEST_F(RecorderPanelTest, AudioPageChoosesDevicesAndTheSquelch) {
         QTest::keyClick(&outputs, Qt::Key_Up);
     ASSERT_FALSE(devices.used.empty());
     EXPECT_EQ(devices.used.back(), "sortie_usb");
-    EXPECT_EQ(audio<QLabel>("Label8").text(), "Sélectionner la sortie audio : 0");
+    EXPECT_EQ(audio<QLabel>("outputLabel").text(), "Sélectionner la sortie audio : 0");
     QTest::mouseClick(&audio("ImgParamOUT"), Qt::LeftButton);
     EXPECT_EQ(launcher.mixers.size(), 1u);
 
@@ -260,7 +260,7 @@ TEST_F(RecorderPanelTest, AudioPageChoosesDevicesAndTheSquelch) {
     QSlider& squelch = audio<QSlider>("SliderSquelch");
     EXPECT_EQ(squelch.minimum(), -75);
     EXPECT_EQ(squelch.maximum(), 0);
-    QTest::mouseClick(&audio("Label9"), Qt::LeftButton);
+    QTest::mouseClick(&audio("squelchCaption"), Qt::LeftButton);
     EXPECT_TRUE(squelch.hasFocus());
     squelch.setValue(-20);
     EXPECT_EQ(presenter.state<RecorderState>().squelch.value, -20);
@@ -274,7 +274,7 @@ TEST_F(RecorderPanelTest, MixerButtonsHideWithoutAMixer) {
     openRecorder();
     EXPECT_TRUE(audio("ImgParamIN").isHidden());
     EXPECT_TRUE(audio("ImgParamOUT").isHidden());
-    EXPECT_TRUE(rec("Command1").isHidden());
+    EXPECT_TRUE(rec("mixerButton").isHidden());
 }
 
 // Where windows cannot be placed (Wayland), the panel is the window's last
@@ -361,7 +361,7 @@ bool hasPixel(const QImage& picture, const QRect& area, QRgb colour) {
 TEST_F(RecorderPanelTest, SpectrumAndWaterfallDrawTheirStreamsAlone) {
     openRecorder();
     auto& spectrum = rec<SpectrumView>("PicWav");
-    auto& waterfall = rec<WaterfallView>("Picture3");
+    auto& waterfall = rec<WaterfallView>("waterfallView");
     EXPECT_EQ(spectrum.height(), 60);
     EXPECT_EQ(waterfall.height(), 60);
     ASSERT_GT(spectrum.width(), 100);

@@ -7,6 +7,7 @@
 #include "core/cyclecontrol.h"
 #include "core/dialogs.h"
 #include "core/services.h"
+#include "core/toneoutput.h"
 #include "message/speechengine.h"
 #include "radiolink/seriallink.h"
 
@@ -118,6 +119,99 @@ public:
 private:
     const FakeClock* clock_;
     QDateTime started_;
+};
+
+// A tone output that keeps what it was asked to play; the test pulls a held
+// tone's samples and fires the end of a sound.
+class FakeToneOutput : public ToneOutput {
+public:
+    struct Played {
+        std::vector<float> samples; // given whole, or pulled so far from the source
+        int rate = 0;
+        bool held = false; // played from a source
+        int leadMs = 0;
+        QString device;
+    };
+    std::vector<Played> played;
+    int stops = 0;
+    bool playing = false;
+    // Set: every play finds no output, for this reason.
+    QString noOutput;
+    int leadMs = 0;
+    QString device;
+    int vol = 0;
+    bool muted = false;
+
+    bool play(std::span<const float> samples, int rate) override {
+        if (!begin(rate))
+            return false;
+        played.back().samples.assign(samples.begin(), samples.end());
+        return true;
+    }
+    bool playFrom(Source source, int rate) override {
+        if (!begin(rate))
+            return false;
+        played.back().held = true;
+        source_ = std::move(source);
+        return true;
+    }
+    // Pulls up to `frames` samples from the held tone into played.back();
+    // what the source answered (kEnded once it is over).
+    qsizetype pull(qsizetype frames) {
+        if (!source_ || !playing)
+            return kEnded;
+        std::vector<float> buffer(static_cast<size_t>(frames));
+        const qsizetype got = source_(buffer.data(), frames);
+        if (got > 0)
+            played.back().samples.insert(played.back().samples.end(), buffer.begin(),
+                                         buffer.begin() + got);
+        return got;
+    }
+    void stop() override {
+        ++stops;
+        end();
+    }
+    bool isPlaying() const override { return playing; }
+    void setLeadSilenceMs(int ms) override { leadMs = ms; }
+    void setOutputDevice(const QString& id) override { device = id; }
+    void setVolume(int v) override { vol = v; }
+    int volume() const override { return vol; }
+    void setMute(bool m) override { muted = m; }
+    bool mute() const override { return muted; }
+    QString problem() const override { return problem_; }
+
+    // The last sample of the sound has been heard.
+    void fireDrained() {
+        end();
+        if (onDrained)
+            onDrained();
+    }
+    // The output failed mid-sound for `why`.
+    void fireFailed(const QString& why) {
+        end();
+        problem_ = why;
+        if (onFailed)
+            onFailed();
+    }
+
+private:
+    bool begin(int rate) {
+        end();
+        if (!noOutput.isEmpty()) {
+            problem_ = noOutput;
+            return false;
+        }
+        played.push_back({{}, rate, false, leadMs, device});
+        playing = true;
+        return true;
+    }
+    void end() {
+        playing = false;
+        source_ = nullptr;
+    }
+
+    Source source_;
+    QString problem_;
 };
 
 // Message boxes answered from a script; the open dialog returns queued names.

@@ -50,11 +50,11 @@ AudioPage::AudioPage(MainPresenter& presenter, QWidget* parent)
     setObjectName(QStringLiteral("AudioPage"));
 
     inputCombo_ = named<QComboBox>("ComboAudioIN");
-    inputLabel_ = named<QLabel>("Label10");
+    inputLabel_ = named<QLabel>("inputLabel");
     inputMixerButton_ =
         imageButton("ImgParamIN", mixerIcon(), QStringLiteral("Réglages d'enregistrement"));
     outputCombo_ = named<QComboBox>("ComboAudioOUT");
-    outputLabel_ = named<QLabel>("Label8");
+    outputLabel_ = named<QLabel>("outputLabel");
     outputMixerButton_ =
         imageButton("ImgParamOUT", mixerIcon(), QStringLiteral("Réglages de lecture"));
     for (QComboBox* combo : {inputCombo_, outputCombo_}) {
@@ -65,7 +65,7 @@ AudioPage::AudioPage(MainPresenter& presenter, QWidget* parent)
     for (ImageButton* button : {inputMixerButton_, outputMixerButton_})
         keepRoomWhenHidden(button);
 
-    auto* squelchCaption = named<CaptionLabel>("Label9", QStringLiteral("Squelch :"));
+    auto* squelchCaption = named<CaptionLabel>("squelchCaption", QStringLiteral("Squelch :"));
     squelchSlider_ = named<QSlider>("SliderSquelch", Qt::Horizontal);
     compactSlider(squelchSlider_, 120);
     squelchLabel_ = named<QLabel>("lblDBSQ");

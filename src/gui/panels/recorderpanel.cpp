@@ -193,19 +193,20 @@ RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement 
     hide();
 
     // ---- capture settings
-    deviceCombo_ = named<QComboBox>("Combo1");
+    deviceCombo_ = named<QComboBox>("deviceCombo");
     deviceCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     deviceCombo_->setMinimumContentsLength(10);
     deviceCombo_->setToolTip(QStringLiteral("Entrée audio écoutée"));
-    rateCombo_ = named<QComboBox>("Combo2");
+    rateCombo_ = named<QComboBox>("rateCombo");
     rateCombo_->setToolTip(QStringLiteral("Fréquence d'échantillonnage (Hz)"));
     stereoBox_ = named<QCheckBox>("ChkStereo", QStringLiteral("Stéréo"));
     filterBox_ = named<QCheckBox>("ChkFiltre", QStringLiteral("Filtre RII"));
     spectrumBox_ = named<QCheckBox>("ChkSpectre", QStringLiteral("Spectre"));
-    gainLabel_ = named<QLabel>("Label3");
+    gainLabel_ = named<QLabel>("gainLabel");
     gainBar_ = named<QScrollBar>("SliderGain", Qt::Horizontal);
     gainBar_->setPageStep(20); // 1 dB
-    auto* minSizeCaption = named<QLabel>("Label8", QStringLiteral("Taille min. fichier (en ko) :"));
+    auto* minSizeCaption =
+        named<QLabel>("minSizeCaption", QStringLiteral("Taille min. fichier (en ko) :"));
     minSizeLabel_ = named<QLabel>("TailleKO");
     minSizeLabel_->setMinimumWidth(textWidth(minSizeLabel_, QStringLiteral("2000")));
     minSizeLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -242,10 +243,10 @@ RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement 
     settings->addStretch();
 
     // ---- the level, the spectrum and the waterfall
-    meter_ = named<LevelMeter>("Picture1");
-    levelLabel_ = named<QLabel>("Label1");
+    levelMeter_ = named<LevelMeter>("levelMeter");
+    levelLabel_ = named<QLabel>("levelLabel");
     levelLabel_->setMinimumWidth(textWidth(levelLabel_, QStringLiteral("-90,30 dB")));
-    saturationLabel_ = named<QLabel>("Label7", QStringLiteral("Saturation !"));
+    saturationLabel_ = named<QLabel>("saturationLabel", QStringLiteral("Saturation !"));
     {
         QPalette pal = saturationLabel_->palette();
         pal.setColor(QPalette::WindowText, Qt::red);
@@ -258,14 +259,14 @@ RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement 
     saturationLabel_->hide();
     spectrum_ = named<SpectrumView>("PicWav");
     spectrum_->setToolTip(QStringLiteral("Spectre du son reçu"));
-    waterfall_ = named<WaterfallView>("Picture3");
+    waterfall_ = named<WaterfallView>("waterfallView");
     waterfall_->setToolTip(QStringLiteral("Cascade des spectres, le plus récent en haut"));
     for (QWidget* picture : {static_cast<QWidget*>(spectrum_), static_cast<QWidget*>(waterfall_)}) {
         picture->setFixedHeight(kPictureHeight);
         picture->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     auto* pictures = column(4);
-    pictures->addWidget(meter_);
+    pictures->addWidget(levelMeter_);
     {
         auto* r = row();
         r->addWidget(levelLabel_);
@@ -279,28 +280,28 @@ RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement 
 
     // ---- the recording and the recordings
     recordBox_ = named<QCheckBox>("ChkEnr", QStringLiteral("Enregistrer ici"));
-    statusLabel_ = named<QLabel>("Label6");
+    statusLabel_ = named<QLabel>("statusLabel");
     statusLabel_->setAutoFillBackground(true);
     statusLabel_->setAlignment(Qt::AlignCenter);
     statusLabel_->setMinimumWidth(textWidth(statusLabel_, QStringLiteral(" Enregistre ")));
     nameEdit_ = named<QLineEdit>("txtNomFichier");
     nameEdit_->setToolTip(
         QStringLiteral("Modèle du nom des fichiers : les # sont remplacés par un numéro"));
-    fileLabel_ = named<ElidedLabel>("Label4");
-    bytesLabel_ = named<QLabel>("Label2");
-    timeLabel_ = named<QLabel>("Label5");
-    filesList_ = named<QListWidget>("File1");
+    fileLabel_ = named<ElidedLabel>("fileLabel");
+    bytesLabel_ = named<QLabel>("bytesLabel");
+    timeLabel_ = named<QLabel>("timeLabel");
+    recordingsList_ = named<QListWidget>("recordingsList");
     // The list takes the height the other columns leave, never more.
-    filesList_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    filesList_->setMinimumHeight(48);
-    filesList_->viewport()->setMouseTracking(true);
-    filesList_->setToolTip(
+    recordingsList_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    recordingsList_->setMinimumHeight(48);
+    recordingsList_->viewport()->setMouseTracking(true);
+    recordingsList_->setToolTip(
         QStringLiteral("Double clic : écouter ; Suppr : effacer l'enregistrement choisi "
                        "(le dernier si aucun)"));
     deleteButton_ = named<QPushButton>("CMDSuppr", QStringLiteral("Suppr."));
     deleteButton_->setToolTip(
         QStringLiteral("Effacer l'enregistrement choisi (le dernier si aucun n'est choisi)"));
-    mixerButton_ = named<QPushButton>("Command1", QStringLiteral("Reglage"));
+    mixerButton_ = named<QPushButton>("mixerButton", QStringLiteral("Reglage"));
     mixerButton_->setToolTip(QStringLiteral("Réglages d'enregistrement du système"));
 
     auto* recording = column(4);
@@ -320,7 +321,7 @@ RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement 
         r->addWidget(timeLabel_);
         recording->addLayout(r);
     }
-    recording->addWidget(filesList_, 1);
+    recording->addWidget(recordingsList_, 1);
     {
         auto* r = row();
         r->addWidget(deleteButton_);
@@ -341,7 +342,7 @@ RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement 
     setLayout(l);
 
     addInputs({deviceCombo_, rateCombo_, stereoBox_, filterBox_, spectrumBox_, recordBox_, gainBar_,
-               minSizeBar_, nameEdit_, filesList_, deleteButton_, mixerButton_, meter_});
+               minSizeBar_, nameEdit_, recordingsList_, deleteButton_, mixerButton_, levelMeter_});
     connect(deviceCombo_, &QComboBox::activated, this,
             [&presenter](int index) { presenter.execute(cmd::ChooseRecorderInput{index}); });
     connect(rateCombo_, &QComboBox::activated, this,
@@ -361,26 +362,26 @@ RecorderPanel::RecorderPanel(MainPresenter& presenter, QWidget* host, Placement 
     connect(nameEdit_, &QLineEdit::textEdited, this, [&presenter](const QString& text) {
         presenter.execute(cmd::SetFileNameTemplate{text});
     });
-    connect(filesList_, &QListWidget::itemDoubleClicked, this,
-            [&presenter, list = filesList_](QListWidgetItem* item) {
+    connect(recordingsList_, &QListWidget::itemDoubleClicked, this,
+            [&presenter, list = recordingsList_](QListWidgetItem* item) {
                 presenter.execute(cmd::OpenRecording{list->row(item)});
             });
-    connect(filesList_, &QListWidget::itemClicked, this,
-            [&presenter, list = filesList_](QListWidgetItem* item) {
+    connect(recordingsList_, &QListWidget::itemClicked, this,
+            [&presenter, list = recordingsList_](QListWidgetItem* item) {
                 presenter.execute(cmd::SelectRecording{list->row(item)});
             });
     connect(deleteButton_, &QPushButton::clicked, this,
             [&presenter] { presenter.execute(cmd::DeleteRecording{}); });
     connect(mixerButton_, &QPushButton::clicked, this,
             [&presenter] { presenter.execute(cmd::OpenRecordingMixer{}); });
-    connect(meter_, &LevelMeter::clicked, this,
+    connect(levelMeter_, &LevelMeter::clicked, this,
             [&presenter] { presenter.execute(cmd::ClearSaturation{}); });
-    filesList_->installEventFilter(this);
-    filesList_->viewport()->installEventFilter(this);
+    recordingsList_->installEventFilter(this);
+    recordingsList_->viewport()->installEventFilter(this);
 
     // Each level goes to the meter alone: no state, no redraw of the panel.
     levelReader_ = presenter.streams().level.connect(
-        [meter = meter_](const LevelReading& reading) { meter->setLevel(reading.db); });
+        [meter = levelMeter_](const LevelReading& reading) { meter->setLevel(reading.db); });
     // The same for the spectra and the waterfall lines: each view repaints
     // itself alone.
     spectrumReader_ = presenter.streams().spectrum.connect(
@@ -459,9 +460,9 @@ void RecorderPanel::draw(const StateView& state, Features) {
         pal.setColor(QPalette::Window, toQColor(r.recording ? kRecordingColour : kStandbyColour));
         statusLabel_->setPalette(pal);
     }
-    meter_->setSaturationMark(r.saturationMark);
-    meter_->setSquelch(r.squelch.value);
-    renderList(filesList_, ComboState{r.files, r.selectedFile, {}, {}, true});
+    levelMeter_->setSaturationMark(r.saturationMark);
+    levelMeter_->setSquelch(r.squelch.value);
+    renderList(recordingsList_, ComboState{r.files, r.selectedFile, {}, {}, true});
     mixerButton_->setVisible(r.mixerButtonVisible);
     wanted_ = r.visible;
     applyVisibility();
@@ -528,15 +529,15 @@ bool RecorderPanel::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
         }
-    } else if (watched == filesList_ && event->type() == QEvent::KeyPress) {
+    } else if (watched == recordingsList_ && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
             presenter_.execute(cmd::DeleteRecordingFromList{});
             return true;
         }
-    } else if (watched == filesList_->viewport()) {
+    } else if (watched == recordingsList_->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             const auto* move = static_cast<QMouseEvent*>(event);
-            const int rowUnder = filesList_->indexAt(move->position().toPoint()).row();
+            const int rowUnder = recordingsList_->indexAt(move->position().toPoint()).row();
             if (rowUnder != hoverRow_) {
                 hoverRow_ = rowUnder;
                 presenter_.execute(cmd::PointAtRecordings{});

@@ -19,7 +19,7 @@ class ElidedLabel;
 class SpectrumView;
 class WaterfallView;
 
-// The level meter (Picture1): a scale from -75 to +1 dB, the numbers every
+// The level meter (levelMeter): a scale from -75 to +1 dB, the numbers every
 // 6 dB above, the level's bar below (yellow up to the level, black from it to
 // 0 dB), a red box beyond 0 dB while the saturation mark stands, and the
 // squelch threshold as a vertical line (LineSQ). The level comes from the
@@ -81,7 +81,7 @@ public:
     ~RecorderPanel() override;
 
     Placement placement() const { return placement_; }
-    LevelMeter* meter() const { return meter_; }
+    LevelMeter* meter() const { return levelMeter_; }
     SpectrumView* spectrumView() const { return spectrum_; }
     WaterfallView* waterfallView() const { return waterfall_; }
 
@@ -130,10 +130,10 @@ private:
     QLabel* levelLabel_ = nullptr;
     QLabel* saturationLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
-    LevelMeter* meter_ = nullptr;
+    LevelMeter* levelMeter_ = nullptr;
     SpectrumView* spectrum_ = nullptr;
     WaterfallView* waterfall_ = nullptr;
-    QListWidget* filesList_ = nullptr;
+    QListWidget* recordingsList_ = nullptr;
     QPushButton* deleteButton_ = nullptr;
     QPushButton* mixerButton_ = nullptr;
 };
