@@ -7,15 +7,16 @@
 namespace ondrix {
 
 MainPresenter::MainPresenter(Services services, QObject* parent)
-    : QObject(parent), dialogs_(services.dialogs, events_),
-      services_(services), context_{params_,
-                                    events_,
-                                    dialogs_,
-                                    services.clock ? *services.clock : systemClock_,
-                                    services.sleeper ? *services.sleeper : noWait_,
-                                    streams_,
-                                    links_,
-                                    [this](const std::function<void()>& f) { update(f); }},
+    : QObject(parent), dialogs_(services.dialogs, events_), services_(services),
+      tonesOnAir_(services.tones ? *services.tones : noTones_),
+      context_{params_,
+               events_,
+               dialogs_,
+               services.clock ? *services.clock : systemClock_,
+               services.sleeper ? *services.sleeper : noWait_,
+               streams_,
+               links_,
+               [this](const std::function<void()>& f) { update(f); }},
       modules_(context_), settings_(links_.get<ShellState>(), params_, context_.sleeper) {
     // The devices the station was given, for the modules to take.
     links_.provide<FilePlayer>(services.player);
@@ -28,6 +29,8 @@ MainPresenter::MainPresenter(Services services, QObject* parent)
     links_.provide<Launcher>(services.launcher ? *services.launcher : noLauncher_);
     if (services.freeSpace)
         links_.provide<const audio::FreeSpace>(*services.freeSpace);
+    links_.provide<ToneOutput>(services.tones ? *services.tones : noTones_);
+    onAir_.add(tonesOnAir_);
     links_.provide<OnAirBoard>(onAir_);
     links_.provide<Settings>(settings_);
     links_.provide<SettingsWriter>(settings_);

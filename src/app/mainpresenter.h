@@ -10,6 +10,7 @@
 #include "core/params.h"
 #include "core/ports.h"
 #include "core/stream.h"
+#include "core/toneoutput.h"
 #include "message/speechengine.h"
 #include "radiolink/seriallink.h"
 
@@ -61,6 +62,8 @@ public:
         Launcher* launcher = nullptr;
         // No free-space reader: the system's figure for the recordings' disk.
         const audio::FreeSpace* freeSpace = nullptr;
+        // No tone output: the logic's own samples play nowhere.
+        ToneOutput* tones = nullptr;
     };
 
     explicit MainPresenter(Services services, QObject* parent = nullptr);
@@ -194,6 +197,29 @@ private:
         QString defaultOutput() const override { return {}; }
         void useOutput(const QString&) override {}
     };
+    class NoTones : public ToneOutput {
+    public:
+        bool play(std::span<const float>, int) override { return false; }
+        bool playFrom(Source, int) override { return false; }
+        void stop() override {}
+        bool isPlaying() const override { return false; }
+        void setLeadSilenceMs(int) override {}
+        void setOutputDevice(const QString&) override {}
+        void setVolume(int) override {}
+        int volume() const override { return 0; }
+        void setMute(bool) override {}
+        bool mute() const override { return false; }
+        QString problem() const override { return QStringLiteral("aucune sortie son"); }
+    };
+    // The tone output sounding is the station on the air, keyed or not (VOX).
+    class TonesOnAir : public OnAir {
+    public:
+        explicit TonesOnAir(const ToneOutput& tones) : tones_(tones) {}
+        bool onAir() const override { return tones_.isPlaying(); }
+
+    private:
+        const ToneOutput& tones_;
+    };
     class NoLauncher : public Launcher {
     public:
         bool hasMixer() const override { return false; }
@@ -213,7 +239,9 @@ private:
     NoInput noInput_;
     NoDevices noDevices_;
     NoLauncher noLauncher_;
+    NoTones noTones_;
     OnAirBoard onAir_;
+    TonesOnAir tonesOnAir_;
     Links links_;
     ModuleContext context_;
     StationModules modules_;

@@ -61,13 +61,14 @@ Station::Station(const QString& appDir, Dialogs& dialogs, Sleeper* pauses, QObje
     : QObject(parent), pauses_(pauses ? *pauses : threadSleeper_),
       presenter_(MainPresenter::Services{playerTap_, dialogs, speakerTap_, priority_, &serial_,
                                          &pauses_, nullptr, &restart_, &capture_, &devices_,
-                                         &launcher_}),
+                                         &launcher_, nullptr, &tones_}),
       journal_(appDir, clock_) {
     presenter_.setAppDir(appDir);
     // The output chosen on the "Audio" page carries everything played.
     devices_.routeOutput = [this](const QString& id) {
         player_.setOutputDevice(id);
         speaker_.setOutputDevice(id);
+        tones_.setOutputDevice(id);
     };
     journal_.attach(presenter_.events());
     // Said once per run of failures, never stopping the beacon.

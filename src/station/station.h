@@ -7,6 +7,7 @@
 #include "platform/espeakengine.h"
 #include "platform/pulsecapture.h"
 #include "platform/pulsesounddevices.h"
+#include "platform/pushtoneoutput.h"
 #include "platform/qtseriallink.h"
 #include "platform/sndfileplayer.h"
 #include "platform/systemservices.h"
@@ -120,6 +121,8 @@ private:
 
     SndfilePlayer player_;
     EspeakEngine speaker_;
+    // The samples the logic makes (tone pairs), on the same output.
+    PushToneOutput tones_;
     PlayerTap playerTap_{player_, *this};
     SpeakerTap speakerTap_{speaker_, *this};
     PulseCapture capture_;

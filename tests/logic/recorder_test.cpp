@@ -170,6 +170,24 @@ TEST_F(RecorderTest, WhatTheStationSendsIsNeitherRecordedNorOpensTheSquelch) {
     EXPECT_FALSE(r.recording);
 }
 
+TEST_F(RecorderTest, TheStationsOwnTonesAreNotRecordedEvenUnderVox) {
+    p.execute(cmd::KeyByVox{});
+    listen();
+    // Nothing is keyed: the tone output sounding is what puts the station on
+    // the air.
+    tones.playing = true;
+    PresenterProbe::get<Recorder>(p).noteOnAir();
+    hear(kLoud, 10);
+    EXPECT_FALSE(r.recording);
+    EXPECT_TRUE(wavs().isEmpty());
+    tones.playing = false;
+    PresenterProbe::get<Recorder>(p).noteOnAir();
+    hear(kLoud, 9);
+    EXPECT_FALSE(r.recording) << "within 500 ms of the last tone";
+    hear(kLoud);
+    EXPECT_TRUE(r.recording);
+}
+
 TEST_F(RecorderTest, CarrierDetectTakesOverFromTheSquelch) {
     serial.present = {1};
     p.execute(cmd::ChoosePort{"1"});

@@ -26,6 +26,7 @@ struct FakeServices {
     Restarts program;
     // Plenty of room, whatever the machine's disk holds.
     FakeFreeSpace freeSpace{qint64{50'000'000'000}};
+    FakeToneOutput tones;
 
     // Blocks are heard when they are pushed, on the station's clock.
     FakeServices() { input.clock = &clock; }
@@ -34,7 +35,8 @@ struct FakeServices {
     MainPresenter::Services services(Sleeper* waits = nullptr) {
         return MainPresenter::Services{
             player, dialogs,  speaker, priority, &serial,   waits ? waits : &sleeper,
-            &clock, &program, &input,  &devices, &launcher, &freeSpace};
+            &clock, &program, &input,  &devices, &launcher, &freeSpace,
+            &tones};
     }
 };
 
