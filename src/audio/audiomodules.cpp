@@ -2,43 +2,6 @@
 
 namespace ondrix {
 
-namespace {
-// The recorder hears the station's own signal while it sends.
-class StationOnAir : public audio::OnAirSource {
-public:
-    explicit StationOnAir(const OnAir& board) : board_(board) {}
-    bool onAir() const override { return board_.onAir(); }
-
-private:
-    const OnAir& board_;
-};
-
-// Ports of features connected after this one: looked up when used.
-class BeaconChkRec : public audio::RecordBetweenSendings {
-public:
-    explicit BeaconChkRec(const Links& links) : links_(links) {}
-    void setRecordBetweenSendings(bool on) override {
-        links_.get<audio::RecordBetweenSendings>().setRecordBetweenSendings(on);
-    }
-
-private:
-    const Links& links_;
-};
-
-class DecoderFeed : public audio::HeardBlockListener {
-public:
-    explicit DecoderFeed(const Links& links) : links_(links) {}
-    void heardBlock(std::span<const std::int16_t> block, int channels, int rate,
-                    bool heard) override {
-        if (auto* decoder = links_.find<CapturedBlocks>())
-            decoder->feed(block, channels, rate, heard);
-    }
-
-private:
-    const Links& links_;
-};
-} // namespace
-
 // ---------------------------------------------------------------- sound devices
 
 SoundDevicesModule::SoundDevicesModule(ModuleContext& context) : context_(context) {
@@ -56,20 +19,24 @@ bool SoundDevicesModule::connect(Links& links) {
                     SoundDeviceChoice::Services{*system_, links.get<Launcher>()});
     links.provide<SoundDeviceChoice>(*choice_);
     links.provide<OutputPresence>(*this);
+    return true;
+}
+
+void SoundDevicesModule::linked(Links& links) {
     // The lists follow the system's devices; the capture takes up an input
-    // that came back (looked up when it happens: the recorder is built later).
-    system_->onChanged = [this, &links] {
-        context_.step([this, &links] {
+    // that came back.
+    SoundDevicesListener* listener = links.find<SoundDevicesListener>();
+    system_->onChanged = [this, listener] {
+        context_.step([this, listener] {
             choice_->devicesChanged();
-            if (auto* listener = links.find<SoundDevicesListener>())
+            if (listener)
                 listener->devicesChanged();
         });
     };
-    choice_->onInputChosen = [&links] {
-        if (auto* listener = links.find<SoundDevicesListener>())
+    choice_->onInputChosen = [listener] {
+        if (listener)
             listener->inputChosen();
     };
-    return true;
 }
 
 void SoundDevicesModule::declareSettings(SettingsRegistry& registry) {
@@ -109,10 +76,15 @@ bool RecorderModule::connect(Links& links) {
     links.provide<Recorder>(*recorder_);
     links.provide<CaptureKeeper>(*this);
     links.provide<SoundDevicesListener>(*this);
-    recorder_->link(Recorder::Links{std::make_unique<StationOnAir>(links.get<OnAirBoard>()),
-                                    std::make_unique<BeaconChkRec>(links),
-                                    std::make_unique<DecoderFeed>(links)});
     return true;
+}
+
+void RecorderModule::linked(Links& links) {
+    // The recorder hears the station's own signal while it sends; the
+    // beacon's box and the decoder are connected after it.
+    recorder_->link(Recorder::Links{&links.get<OnAirBoard>(),
+                                    links.find<audio::RecordBetweenSendings>(),
+                                    links.find<CapturedBlocks>()});
 }
 
 void RecorderModule::declareSettings(SettingsRegistry& registry) {

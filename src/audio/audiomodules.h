@@ -21,6 +21,7 @@ public:
     ~SoundDevicesModule() override;
 
     bool connect(Links& links) override;
+    void linked(Links& links) override;
     void declareSettings(SettingsRegistry& registry) override;
     void changes(bool all, Features& out) override;
 
@@ -46,6 +47,7 @@ public:
     explicit RecorderModule(ModuleContext& context);
 
     bool connect(Links& links) override;
+    void linked(Links& links) override;
     void declareSettings(SettingsRegistry& registry) override;
     std::vector<DrivenTimer> timers() override;
     void setAppDir(const QString& dir) override;

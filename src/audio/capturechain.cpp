@@ -86,7 +86,7 @@ void CaptureChain::process(std::span<std::int16_t> block, qint64 heardAtMs) {
     // the block was heard, however late it is read.
     const bool heard = !ownSending(heardAtMs, kBlockMs);
     if (listener_)
-        listener_->heardBlock(block, format_.channels, format_.rate, heard);
+        listener_->feed(block, format_.channels, format_.rate, heard);
     // Listening for the decoder alone: nothing more to do.
     if (!state_.open)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ports.h"
+
 #include "audio/audioinput.h"
 #include "audio/numerics.h"
 #include "audio/wavwriter.h"
@@ -16,21 +18,12 @@ namespace ondrix::audio {
 
 // Whether the station is on the air now (keyed, or a message sounding):
 // what is heard then is its own signal.
-class OnAirSource {
-public:
-    virtual ~OnAirSource() = default;
-    virtual bool onAir() const = 0;
-};
+using OnAirSource = ondrix::OnAir;
 
 // Wants every block as it came from the input, before the recorder's filter
 // and gain (the DTMF decoder); `heard`: taken off the air, not the station's
 // own signal.
-class HeardBlockListener {
-public:
-    virtual ~HeardBlockListener() = default;
-    virtual void heardBlock(std::span<const std::int16_t> block, int channels, int rate,
-                            bool heard) = 0;
-};
+using HeardBlockListener = ondrix::CapturedBlocks;
 
 // A block after the recorder's filter and gain, with its level.
 struct ProcessedBlock {

@@ -29,9 +29,9 @@ Recorder::Recorder(State state, Params& params, Services services)
 Recorder::~Recorder() = default;
 
 void Recorder::link(Links links) {
-    links_ = std::move(links);
-    capture_.setOnAirSource(links_.onAir.get());
-    capture_.setHeardBlockListener(links_.decoder.get());
+    links_ = links;
+    capture_.setOnAirSource(links_.onAir);
+    capture_.setHeardBlockListener(links_.decoder);
 }
 
 void Recorder::setAppDir(const QString& dir) {
@@ -476,7 +476,7 @@ void Recorder::RecorderClose_Click() {
         return;
     const MsgAnswer a = s_.dialogs.message(QStringLiteral("Voulez-vous arrêter l'enregistrement ?"),
                                            MsgButtons::YesNo);
-    audio::RecordBetweenSendings* chkRec = links_.recordBetweenSendings.get();
+    audio::RecordBetweenSendings* chkRec = links_.recordBetweenSendings;
     if (a == MsgAnswer::Yes) {
         if (chkRec)
             chkRec->setRecordBetweenSendings(false);

@@ -69,16 +69,16 @@ public:
         // devices to be known.
         const ShellState& shell;
     };
-    // The station's side, handed over by whoever builds the recorder and
-    // kept as long as it lives; any may be missing.
+    // The station's side, handed over by whoever builds the recorder; each
+    // must outlive it, and any may be missing.
     struct Links {
         // Whether the station is on the air: what is heard then is its own
         // signal, neither recorded nor opening the squelch.
-        std::unique_ptr<audio::OnAirSource> onAir;
+        const audio::OnAirSource* onAir = nullptr;
         // The main window's chkRec, for the closing question.
-        std::unique_ptr<audio::RecordBetweenSendings> recordBetweenSendings;
+        audio::RecordBetweenSendings* recordBetweenSendings = nullptr;
         // Each block as heard (the DTMF decoder).
-        std::unique_ptr<audio::HeardBlockListener> decoder;
+        audio::HeardBlockListener* decoder = nullptr;
     };
 
     Recorder(State state, Params& params, Services services);

@@ -89,8 +89,8 @@ void DtmfReception::CheckDTMF_Click(bool checked) {
         decoder_.stop();
         decoderRate_ = decoderChannels_ = 0;
     }
-    if (wantCapture)
-        wantCapture(checked);
+    if (captureKeeper_)
+        captureKeeper_->keepCapture(checked);
 }
 
 QString DtmfReception::thresholdToolTip(int slider) {

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/events.h"
 #include "core/params.h"
+#include "core/ports.h"
 #include "core/settingsregistry.h"
 #include "dtmf/dtmfdecoder.h"
 #include "state/dtmf.h"
@@ -48,8 +49,8 @@ public:
     // One captured block as it came from the input. `heard`: taken off the
     // air (the station was not sending), otherwise it is its own signal.
     void feed(std::span<const std::int16_t> block, int channels, int rate, bool heard);
-    // The capture is needed for decoding, or no longer.
-    std::function<void(bool)> wantCapture;
+    // What keeps the capture running while decoding; none: nothing does.
+    void setCaptureKeeper(CaptureKeeper* keeper) { captureKeeper_ = keeper; }
 
     // "dd/MM/yyyy - H:m:s": the short date, then the time without leading
     // zeros.
@@ -79,6 +80,7 @@ private:
     void selectRow(int row);
     // The slider's texts and the decoder's threshold, from its value.
     void showThreshold();
+    CaptureKeeper* captureKeeper_ = nullptr;
 };
 
 } // namespace ondrix

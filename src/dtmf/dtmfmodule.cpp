@@ -13,8 +13,7 @@ bool DtmfModule::connect(Links& links) {
     links.provide<CapturedBlocks>(*this);
     links.provide<DtmfReception>(reception_);
     // Decoding keeps the capture running, the recorder's panel open or not.
-    CaptureKeeper& capture = links.get<CaptureKeeper>();
-    reception_.wantCapture = [&capture](bool on) { capture.keepCapture(on); };
+    reception_.setCaptureKeeper(&links.get<CaptureKeeper>());
     return true;
 }
 

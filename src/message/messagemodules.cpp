@@ -89,8 +89,7 @@ bool VoicesModule::connect(Links& links) {
                     VoiceCatalogue::Services{links.get<SpeechEngine>(), context_.dialogs,
                                              links.get<ProgramControl>()});
     // The speech repair restarts the program: the settings go first.
-    SettingsWriter& writer = links.get<SettingsWriter>();
-    voices_->writeSettings = [&writer] { (void)writer.writeSettings(); };
+    voices_->setSettingsWriter(&links.get<SettingsWriter>());
     return true;
 }
 

@@ -144,8 +144,8 @@ void VoiceCatalogue::CmdProbOK_Click() {
         MsgAnswer::Ok)
         return;
     params_.set(Params::kSpeechFailure, QString());
-    if (writeSettings)
-        writeSettings();
+    if (settingsWriter_)
+        static_cast<void>(settingsWriter_->writeSettings());
     s_.program.restart();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/params.h"
+#include "core/ports.h"
 #include "core/services.h"
 #include "core/settingsregistry.h"
 #include "message/speechengine.h"
@@ -48,8 +49,9 @@ public:
     // voices are listed, and the mark of a reported engine failure.
     void declareSettings(SettingsRegistry& registry);
 
-    // Writes the settings file; the settings feature sets it.
-    std::function<void()> writeSettings;
+    // What writes the settings file (before a restart); none: nothing is
+    // written.
+    void setSettingsWriter(SettingsWriter* writer) { settingsWriter_ = writer; }
 
     static const QString kMsgErreurChargement;
     static const QString kMsgAucuneVoix;
@@ -61,6 +63,7 @@ private:
     ShellState& shell_;
     Params& params_;
     Services s_;
+    SettingsWriter* settingsWriter_ = nullptr;
 };
 
 } // namespace ondrix

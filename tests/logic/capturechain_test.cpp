@@ -28,8 +28,7 @@ struct Heard {
 class DecoderSpy : public HeardBlockListener {
 public:
     std::vector<Heard> blocks;
-    void heardBlock(std::span<const std::int16_t> block, int channels, int rate,
-                    bool heard) override {
+    void feed(std::span<const std::int16_t> block, int channels, int rate, bool heard) override {
         blocks.push_back({block.empty() ? std::int16_t{0} : block[0], channels, rate, heard});
     }
 };
