@@ -8,7 +8,14 @@
 namespace ondrix {
 
 struct PushToneOutput::Impl {
-    explicit Impl(PushToneOutput* owner) : q(owner), output(std::make_unique<PushOutput>()) {
+    explicit Impl(PushToneOutput* owner) : q(owner) {}
+
+    // Made at the first sound: a station that never plays a tone keeps no
+    // sound-server connection (nor its thread) for it.
+    PushOutput& out() {
+        if (output)
+            return *output;
+        output = std::make_unique<PushOutput>();
         output->onDrained = [this] {
             clear();
             if (q->onDrained)
@@ -20,7 +27,9 @@ struct PushToneOutput::Impl {
             if (q->onFailed)
                 q->onFailed();
         };
+        output->setOutputDevice(device);
         applyVolume();
+        return *output;
     }
 
     PushToneOutput* q;
@@ -31,6 +40,7 @@ struct PushToneOutput::Impl {
     int volume = kVolumeFull;
     bool mute = false;
     int leadMs = 0;
+    QString device;
     QString problem;
     // Held apart so it can be destroyed while the rest of us is whole.
     std::unique_ptr<PushOutput> output;
@@ -42,7 +52,8 @@ struct PushToneOutput::Impl {
     }
 
     void end() {
-        output->stop();
+        if (output)
+            output->stop();
         clear();
     }
 
@@ -56,7 +67,7 @@ struct PushToneOutput::Impl {
     }
 
     bool start(int rate, PushOutput::Source pull) {
-        if (!output->start(rate, 1, std::move(pull), leadMs)) {
+        if (!out().start(rate, 1, std::move(pull), leadMs)) {
             clear();
             problem = output->problem();
             return false;
@@ -64,7 +75,10 @@ struct PushToneOutput::Impl {
         return true;
     }
 
-    void applyVolume() { output->setGain(gainForVolume(volume, mute)); }
+    void applyVolume() {
+        if (output)
+            output->setGain(gainForVolume(volume, mute));
+    }
 };
 
 PushToneOutput::PushToneOutput(QObject* parent)
@@ -104,7 +118,7 @@ void PushToneOutput::stop() {
 }
 
 bool PushToneOutput::isPlaying() const {
-    return d->output->isPlaying();
+    return d->output && d->output->isPlaying();
 }
 
 void PushToneOutput::setLeadSilenceMs(int ms) {
@@ -112,7 +126,9 @@ void PushToneOutput::setLeadSilenceMs(int ms) {
 }
 
 void PushToneOutput::setOutputDevice(const QString& id) {
-    d->output->setOutputDevice(id);
+    d->device = id;
+    if (d->output)
+        d->output->setOutputDevice(id);
 }
 
 void PushToneOutput::setVolume(int volume) {
