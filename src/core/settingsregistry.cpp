@@ -82,7 +82,14 @@ SettingsRegistry::Owner& SettingsRegistry::Owner::keptAsRead(int first, int coun
 
 SettingsRegistry::Owner& SettingsRegistry::Owner::apply(LoadStep step, const SettingKey& key,
                                                         Applier applier) {
-    registry_.appliers_.push_back({name_, step, key, std::move(applier)});
+    registry_.appliers_.push_back({name_, step, key, std::move(applier), false});
+    return *this;
+}
+
+SettingsRegistry::Owner&
+SettingsRegistry::Owner::applyAfter(LoadStep step, const QString& stationKey, Applier applier) {
+    registry_.appliers_.push_back(
+        {name_, step, SettingKey::station(stationKey), std::move(applier), true});
     return *this;
 }
 
@@ -234,7 +241,8 @@ QStringList SettingsRegistry::problems() const {
         const auto step = std::find_if(steps.begin(), steps.end(),
                                        [&](const LoadingStep& s) { return s.id == a.step; });
         if (step == steps.end() ||
-            std::find(step->order.begin(), step->order.end(), a.key) == step->order.end())
+            (!a.afterPlaced &&
+             std::find(step->order.begin(), step->order.end(), a.key) == step->order.end()))
             out << a.key.text() + QStringLiteral(" is applied at a step that does not place it");
         for (size_t j = 0; j < i; ++j) {
             if (appliers_[j].step == a.step && appliers_[j].key == a.key)

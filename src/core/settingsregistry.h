@@ -119,6 +119,8 @@ public:
         LoadStep step;
         SettingKey key;
         Applier apply;
+        // Declared to run after the step's placed keys (applyAfter).
+        bool afterPlaced = false;
     };
 
     // How a feature declares its keys, appliers and savers.
@@ -137,6 +139,10 @@ public:
         Owner& keptAsRead(int first, int count = 1);
         // Runs at `step`, where the step's order places `key`.
         Owner& apply(LoadStep step, const SettingKey& key, Applier applier);
+        // A [Station] key the Windows order does not know: runs at `step`,
+        // after the keys the step places, in the order of declaration. A new
+        // feature declares its keys so without editing the steps.
+        Owner& applyAfter(LoadStep step, const QString& stationKey, Applier applier);
         Owner& apply(LoadStep step, int paramIndex, Applier applier) {
             return apply(step, SettingKey::param(paramIndex), std::move(applier));
         }

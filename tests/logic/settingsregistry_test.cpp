@@ -125,6 +125,23 @@ TEST(SettingsRegistry, AppliersRunInTheirStepsOrderWhateverTheDeclarationOrder) 
     EXPECT_EQ(ran.join(", ").toStdString(), "0, 8, 40, 9, 45, 12 unplaced");
 }
 
+TEST(SettingsRegistry, ANewFeaturesStationKeyRunsAfterTheStepsOwnKeysWithoutBeingAProblem) {
+    SettingsRegistry r;
+    declareAllBut(r, {});
+    QStringList ran;
+    r.owner("new feature")
+        .key(SettingKey::station("Compteur"))
+        .applyAfter(LoadStep::Radio, "Compteur",
+                    [&ran](const SettingsApplying&) { ran << "Compteur"; });
+    EXPECT_TRUE(r.problems().isEmpty()) << r.problems().join("\n").toStdString();
+    const Params read;
+    for (const LoadingStep& step : SettingsRegistry::loadingSteps()) {
+        if (step.id == LoadStep::Radio)
+            r.applyStep(step, SettingsApplying(read, {}));
+    }
+    EXPECT_EQ(ran, QStringList{"Compteur"});
+}
+
 TEST(SettingsRegistry, AValueReadIsKeptOrGivesWayToTheDefault) {
     SettingsRegistry r;
     r.owner("radio").param(Params::kPortsToScan, "32").param(Params::kPTTLine);
