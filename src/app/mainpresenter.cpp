@@ -1,13 +1,12 @@
 #include "app/mainpresenter.h"
 
-#include "message/tags.h"
-
-#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace ondrix {
 
 MainPresenter::MainPresenter(Services services, QObject* parent)
-    : QObject(parent), dialogs_(services.dialogs, events_), services_(services),
+    : QObject(parent), dialogs_(services.dialogs, events_),
       tonesOnAir_(services.tones ? *services.tones : noTones_),
       context_{params_,
                events_,

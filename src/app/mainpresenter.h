@@ -231,7 +231,6 @@ private:
     AudioStreams streams_;
     AnnouncedDialogs dialogs_;
     Params params_;
-    Services services_;
     NoSerial noSerial_;
     NoWait noWait_;
     SystemClock systemClock_;

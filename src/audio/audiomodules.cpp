@@ -33,10 +33,7 @@ void SoundDevicesModule::linked(Links& links) {
                 listener->devicesChanged();
         });
     };
-    choice_->onInputChosen = [listener] {
-        if (listener)
-            listener->inputChosen();
-    };
+    choice_->setListener(listener);
 }
 
 void SoundDevicesModule::declareSettings(SettingsRegistry& registry) {

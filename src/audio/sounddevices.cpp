@@ -107,8 +107,8 @@ void SoundDeviceChoice::applyInput(const QString& id) {
         s_.inputChoiceName.clear();
     s_.inputLabel = QStringLiteral("Sélectionner l'entrée audio : ") +
                     QString::number(std::max(0, s_.input.index));
-    if (changed && onInputChosen)
-        onInputChosen();
+    if (changed && listener_)
+        listener_->inputChosen();
 }
 
 void SoundDeviceChoice::applyOutput(const QString& id) {

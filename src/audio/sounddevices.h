@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/recorderports.h"
+
 #include "audio/audioinput.h"
 #include "core/params.h"
 #include "core/settingsregistry.h"
@@ -44,8 +46,9 @@ public:
     // The same for the input.
     QString absentInput() const;
 
-    // Told when the input chosen changed (the capture follows it).
-    std::function<void()> onInputChosen;
+    // Told when the input chosen changed (the capture follows it); none
+    // until set.
+    void setListener(SoundDevicesListener* listener) { listener_ = listener; }
 
     static const QString kInputKey;
     static const QString kOutputKey;
@@ -55,6 +58,7 @@ private:
     ShellState& shell_;
     Params& params_;
     Services svc_;
+    SoundDevicesListener* listener_ = nullptr;
 
     void fill(ComboState& combo, QStringList& ids, const QList<SoundDevice>& devices,
               const QString& caption);
